@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program and runs it on a copy of the
+# demo folder examples/ (in run/, so the demo stays unchanged).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DWOS2DBF_TESTS=OFF
+cmake --build build/release -j "$(nproc)" --target wos2dbf
+rm -rf run && cp -r examples run
+cd run && ../build/release/wos2dbf

@@ -1,0 +1,41 @@
+// The stages of the record import, in the order import_records() runs them.
+// Every stage works on files in the current working folder: it opens the
+// tables it needs, and everything it leaves behind is in those files.
+#pragma once
+
+#include <string_view>
+
+namespace w2d {
+
+// The whole import: explanation, key, input check with the retry dialogue,
+// then every stage below. Returns without any change to the folder when the
+// user gives up at the retry question.
+void import_records();
+
+// "data.txt" -> "data2.txt": bytes 254/255 dropped, CR LF line ends, lines
+// broken with the split sign "|||" at every 100-byte block without a line feed.
+void normalise_input();
+// Creates data.dbf, au.dbf, af.dbf, em.dbf, cs.dbf, cr.dbf, core.dbf (+ core.dbt)
+// and csau.dbf empty.
+void generate();
+// "data2.txt" -> data.dbf, one row per line: tag (3 bytes) and value.
+void load_lines();
+// One core.dbf row per record with its single-line fields.
+void core_pass();
+// Joined text fields and abstracts of core.dbf; au.dbf, af.dbf, em.dbf; au.idx.
+void text_pass();
+// cs.dbf with countries (reprint duplicates removed) and csau.dbf.
+void address_pass();
+// cr.dbf.
+void reference_pass();
+// de.dbf, id.dbf, wc.dbf.
+void keyword_tables();
+// "abstract.txt" (through "temp.txt").
+void abstracts_file();
+// wc10.dbf, sc.idx, "wc10.vec", then nr.idx on au.dbf and "batch.txt".
+void sc09();
+
+// The split sign that the normalisation appends to a block without line feed.
+inline constexpr std::string_view kSplitSign = "|||";
+
+}  // namespace w2d

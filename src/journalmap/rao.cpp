@@ -1,0 +1,9 @@
+// Placeholder until this stage is built.
+#include "journalmap/journalmap.h"
+
+namespace w2d {
+
+double rao_stirling() { return 0.0; }
+void closing_screen(double) {}
+
+}  // namespace w2d

@@ -1,0 +1,136 @@
+// Buffered raw byte files over POSIX descriptors.
+#include "platform/bytefile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/error.h"
+
+namespace w2d {
+
+bool file_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void remove_file(const std::string& path) { ::unlink(path.c_str()); }
+
+ByteReader::ByteReader(const std::string& path, std::size_t buffer_size)
+    : path_(path), buf_(buffer_size, '\0') {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) fail_errno("cannot open", path, errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    fail_errno("cannot read", path, EISDIR);
+  }
+}
+
+ByteReader::~ByteReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ByteReader::refill() {
+  if (at_end_) return false;
+  pos_ = end_ = 0;
+  for (;;) {
+    ssize_t got = ::read(fd_, &buf_[0], buf_.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail_errno("cannot read", path_, errno);
+    }
+    if (got == 0) {
+      at_end_ = true;
+      return false;
+    }
+    end_ = static_cast<std::size_t>(got);
+    return true;
+  }
+}
+
+std::size_t ByteReader::read(char* dst, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    if (pos_ == end_ && !refill()) break;
+    std::size_t take = std::min(n - done, end_ - pos_);
+    std::memcpy(dst + done, buf_.data() + pos_, take);
+    pos_ += take;
+    done += take;
+  }
+  return done;
+}
+
+ByteWriter::ByteWriter(const std::string& path, std::size_t buffer_size)
+    : path_(path), buf_(buffer_size, '\0') {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) fail_errno("cannot create", path, errno);
+}
+
+ByteWriter::~ByteWriter() {
+  if (fd_ >= 0) {
+    try {
+      flush();
+    } catch (const Error&) {
+      // Destructors run during unwinding of another error; the first report wins.
+    }
+    ::close(fd_);
+  }
+}
+
+void ByteWriter::flush() {
+  std::size_t off = 0;
+  while (off < used_) {
+    ssize_t put = ::write(fd_, buf_.data() + off, used_ - off);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      used_ = 0;
+      fail_errno("cannot write", path_, errno);
+    }
+    off += static_cast<std::size_t>(put);
+  }
+  used_ = 0;
+}
+
+void ByteWriter::write(std::string_view bytes) {
+  if (bytes.size() >= buf_.size()) {
+    flush();
+    std::size_t off = 0;
+    while (off < bytes.size()) {
+      ssize_t put = ::write(fd_, bytes.data() + off, bytes.size() - off);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        fail_errno("cannot write", path_, errno);
+      }
+      off += static_cast<std::size_t>(put);
+    }
+    return;
+  }
+  if (used_ + bytes.size() > buf_.size()) flush();
+  std::memcpy(&buf_[used_], bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
+
+void ByteWriter::write(char byte) {
+  if (used_ == buf_.size()) flush();
+  buf_[used_++] = byte;
+}
+
+void ByteWriter::close() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  try {
+    flush();
+  } catch (...) {
+    fd_ = -1;
+    ::close(fd);
+    throw;
+  }
+  fd_ = -1;
+  if (::close(fd) != 0) fail_errno("cannot write", path_, errno);
+}
+
+}  // namespace w2d

@@ -1,0 +1,63 @@
+// Raw byte files with large buffers. Readers and writers report every failure
+// through Error (see error.h); nothing is silently lost.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace w2d {
+
+bool file_exists(const std::string& path);
+// Deletes a file; a missing file (or a failing delete) is silent, as the
+// following creation either replaces the file or reports the failure.
+void remove_file(const std::string& path);
+
+// Buffered sequential reader.
+class ByteReader {
+ public:
+  // Opens `path` for reading; throws Error when it cannot be opened.
+  explicit ByteReader(const std::string& path, std::size_t buffer_size = 1 << 20);
+  ByteReader(const ByteReader&) = delete;
+  ByteReader& operator=(const ByteReader&) = delete;
+  ~ByteReader();
+
+  // Reads up to n bytes into dst; returns the count read, 0 at the end of the
+  // file. A read error throws Error.
+  std::size_t read(char* dst, std::size_t n);
+  const std::string& path() const { return path_; }
+
+ private:
+  bool refill();
+  std::string path_;
+  int fd_ = -1;
+  std::string buf_;
+  std::size_t pos_ = 0, end_ = 0;
+  bool at_end_ = false;
+};
+
+// Buffered writer that creates (or truncates) its file.
+class ByteWriter {
+ public:
+  // Creates or truncates `path`; throws Error when it cannot be created.
+  explicit ByteWriter(const std::string& path, std::size_t buffer_size = 1 << 20);
+  ByteWriter(const ByteWriter&) = delete;
+  ByteWriter& operator=(const ByteWriter&) = delete;
+  // Closes without reporting; call close() to learn of write errors.
+  ~ByteWriter();
+
+  void write(std::string_view bytes);
+  void write(char byte);
+  void flush();
+  // Flushes and closes; throws Error on any write or close error.
+  void close();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::string buf_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace w2d

@@ -1,0 +1,94 @@
+// The text console: a screen model (rows x columns of bytes) drawn on the
+// terminal when there is one, line output to the screen, the echo file and the
+// printer file, and key input. One Console serves the whole program.
+//
+// Line output writes its line break first: on the screen the cursor goes to
+// column 0 of the next row (scrolling at the bottom, without clearing the rest
+// of that row); in the echo file a single LF, in the printer file CR LF; then
+// the text. Console output on/off changes nothing in what the files receive.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace w2d {
+
+class ByteWriter;
+
+class Console {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+  // A key source returns the next key as a byte value 0-255, or -1 when no
+  // further key will ever come (end of standard input).
+  using KeySource = std::function<int()>;
+
+  Console();
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Screen output.
+  void set_output(bool on);
+  bool output() const { return output_on_; }
+  void line(std::string_view text);
+  void clear_screen();                               // cursor to 0,0
+  void clear_row(int row, int col);                  // from col to the right edge; cursor there
+  void say(int row, int col, std::string_view text); // cursor behind the text
+
+  // Key input. wait_key writes the prompt by line output and waits for one
+  // key, which is neither shown nor used. input_char shows `value` at row,col
+  // and returns the typed character, or `value` unchanged on Enter; at the end
+  // of input it returns `at_end`.
+  void wait_key(std::string_view prompt);
+  char input_char(int row, int col, char value, char at_end);
+
+  // Echo file (default extension .txt, LF line breaks) and printer file
+  // (default extension .prn, CR LF line breaks). Naming closes the file that
+  // was open, trims blanks, adds the default extension when the name has
+  // none, and creates or truncates the file; an empty name just closes it.
+  // Naming does not switch output on; switching off flushes and keeps it open.
+  void set_echo_file(std::string_view name);
+  void set_echo(bool on);
+  void set_printer_file(std::string_view name);
+  void set_printing(bool on);
+  // The reset's console part: echo off and the echo file closed.
+  void reset();
+
+  // Replaces where keys come from (tests); the default reads the terminal, or
+  // standard input when it is not a terminal.
+  void set_keys(KeySource keys);
+  // Whether the screen model is drawn on a terminal.
+  void set_terminal(bool drawn);
+
+  // The screen model, for tests: a row as kCols bytes, blanks where nothing stands.
+  std::string row_text(int row) const;
+  int cursor_row() const { return cur_row_; }
+  int cursor_col() const { return cur_col_; }
+
+  // Restores the terminal (also called from signal and error exits).
+  void restore_terminal();
+
+ private:
+  void put(std::string_view text);  // at the cursor, on the screen model
+  void newline();
+  void draw_row(int row);
+  void close_file(std::unique_ptr<ByteWriter>& file);
+  int next_key();
+
+  std::vector<std::string> screen_;
+  int cur_row_ = 0, cur_col_ = 0;
+  bool output_on_ = true;
+  bool echo_on_ = false, printing_on_ = false;
+  std::unique_ptr<ByteWriter> echo_, printer_;
+  KeySource keys_;
+  bool terminal_ = false;
+};
+
+// The program's one console.
+Console& console();
+
+}  // namespace w2d

@@ -1,0 +1,67 @@
+// Text and number semantics shared by every stage. All functions work on
+// bytes (each byte an unsigned number), never on decoded characters.
+// Positions are 1-based, as the stages count them; 0 means "not found".
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace w2d {
+
+// Substring by 1-based start and count. A start of 0 counts as 1; a negative
+// start -k begins with the k-th byte from the end (with the first byte when
+// the text is shorter than k). A start past the end or a count <= 0 gives "";
+// a count that runs past the end stops there.
+std::string_view substr(std::string_view s, long start, long count);
+// The same, up to the end of the text.
+std::string_view substr(std::string_view s, long start);
+
+// Trimming removes only the blank (byte 32).
+std::string_view rtrim(std::string_view s);
+std::string_view ltrim(std::string_view s);
+std::string_view alltrim(std::string_view s);
+
+// Case conversion of A-Z / a-z only; every other byte stays.
+std::string upper(std::string_view s);
+std::string lower(std::string_view s);
+void upper_in_place(std::string& s);
+void lower_in_place(std::string& s);
+
+// 1-based position of the first / last occurrence of needle in hay; 0 when
+// absent or when needle is empty.
+std::size_t at(std::string_view needle, std::string_view hay);
+std::size_t rat(std::string_view needle, std::string_view hay);
+
+// Containment: a plain substring test; an empty needle is contained in nothing.
+bool contains(std::string_view hay, std::string_view needle);
+
+// Replaces every occurrence of `from`, scanning left to right, without overlap.
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
+
+// The non-exact comparison: true when `left` begins with `right` (an empty
+// right text matches everything).
+bool begins_with(std::string_view left, std::string_view right);
+
+// The not-blank test: the text, without trailing blanks, compared greater than
+// a single blank. True exactly when it is not empty and its first byte is > 32.
+bool not_blank(std::string_view s);
+
+// Leading number of a text: blanks and tabs are skipped, then an optional
+// sign, digits, an optional decimal point with digits and, when `exponent` is
+// true, an optional exponent are read. No number gives 0.
+double leading_number(std::string_view s, bool exponent = false);
+
+// Number to text: right-aligned in `width` with `decimals` decimals, rounded
+// half away from zero, negative zero written as 0; asterisks over the whole
+// width when the number does not fit.
+std::string num_to_text(double value, int width, int decimals);
+
+// Appends num_to_text(value, width, decimals) to `out` without allocating a
+// temporary (hot paths).
+void append_num(std::string& out, double value, int width, int decimals);
+
+// Decimal digits of a non-negative whole number, no blanks ("n" + this is a key).
+std::string whole_to_text(unsigned long value);
+
+}  // namespace w2d

@@ -1,0 +1,30 @@
+// Helpers shared by the tests: a fresh temporary working folder per test and
+// whole-file reads and writes.
+#pragma once
+
+#include <string>
+
+namespace w2d::test {
+
+// Creates a new empty folder under the system's temporary folder and makes it
+// the current working folder; the destructor goes back and removes it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string old_cwd_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+// Folder of the shared sample exports, or "" when it is absent.
+std::string shared_samples_dir();
+
+}  // namespace w2d::test
