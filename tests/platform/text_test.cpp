@@ -1,0 +1,208 @@
+// Text and number functions on the cases the stages depend on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "platform/text.h"
+
+namespace w2d {
+namespace {
+
+TEST(Text, SubstringByStartAndCount) {
+  struct Case {
+    const char* s;
+    long start, count;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"abcdef", 1, 3, "abc"},   {"abcdef", 0, 2, "ab"},    // start 0 counts as 1
+      {"abcdef", 3, 100, "cdef"},                         // count runs past the end
+      {"abcdef", 6, 1, "f"},     {"abcdef", 7, 1, ""},      // start past the end
+      {"abcdef", 2, 0, ""},      {"abcdef", 2, -1, ""},     // count <= 0
+      {"abcdef", -2, 5, "ef"},   {"abcdef", -6, 2, "ab"},   // from the end
+      {"abcdef", -9, 2, "ab"},                            // shorter than k: first byte
+      {"", 1, 1, ""},            {"", -1, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.s) + " " + std::to_string(c.start) + "," + std::to_string(c.count));
+    EXPECT_EQ(substr(c.s, c.start, c.count), c.want);
+  }
+  EXPECT_EQ(substr("abcdef", 4), "def");
+  EXPECT_EQ(substr("abcdef", -3), "def");
+  EXPECT_EQ(substr("abcdef", 0), "abcdef");
+}
+
+TEST(Text, SubstringNeverReadsPastTheView) {
+  const std::string backing = "abcXYZ";
+  const std::string_view view(backing.data(), 3);
+  EXPECT_EQ(substr(view, 2, 10), "bc");
+  EXPECT_EQ(substr(view, -1, 10), "c");
+}
+
+TEST(Text, TrimmingRemovesOnlyBlanks) {
+  EXPECT_EQ(rtrim("  a b \t  "), "  a b \t");
+  EXPECT_EQ(ltrim("  \ta  "), "\ta  ");
+  EXPECT_EQ(alltrim("   x y   "), "x y");
+  EXPECT_EQ(alltrim("    "), "");
+  EXPECT_EQ(rtrim(std::string_view("a \0 ", 4)), std::string_view("a \0", 3));
+}
+
+TEST(Text, CaseConversionChangesOnlyAsciiLetters) {
+  const std::string mixed = "aZ\xe9\xc9 1-_{`@[ \xff";
+  EXPECT_EQ(upper(mixed), "AZ\xe9\xc9 1-_{`@[ \xff");
+  EXPECT_EQ(lower(mixed), "az\xe9\xc9 1-_{`@[ \xff");
+  std::string s = "Caf\xe9 Ab";
+  upper_in_place(s);
+  EXPECT_EQ(s, "CAF\xe9 AB");
+  lower_in_place(s);
+  EXPECT_EQ(s, "caf\xe9 ab");
+}
+
+TEST(Text, FirstAndLastPosition) {
+  EXPECT_EQ(at("b", "abcabc"), 2u);
+  EXPECT_EQ(rat("b", "abcabc"), 5u);
+  EXPECT_EQ(at("ca", "abcabc"), 3u);
+  EXPECT_EQ(at("x", "abc"), 0u);
+  EXPECT_EQ(rat("x", "abc"), 0u);
+  EXPECT_EQ(at("", "abc"), 0u);
+  EXPECT_EQ(rat("", "abc"), 0u);
+  EXPECT_EQ(at("abcd", "abc"), 0u);
+}
+
+TEST(Text, ContainmentOfTheEmptyTextIsFalse) {
+  EXPECT_TRUE(contains("SMITH J, 2001, NATURE, DOI 10.1", ", DOI"));
+  EXPECT_TRUE(contains("abc", "abc"));
+  EXPECT_FALSE(contains("abc", "abcd"));
+  EXPECT_FALSE(contains("abc", ""));
+  EXPECT_FALSE(contains("", ""));
+}
+
+TEST(Text, ReplaceEveryOccurrenceLeftToRightWithoutOverlap) {
+  struct Case {
+    const char* s;
+    const char* from;
+    const char* to;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"a;b;c", ";", "; ", "a; b; c"},
+      {"aaaa", "aa", "b", "bb"},       // no overlap
+      {"aaa", "aa", "b", "ba"},        // left to right
+      {"|||x|||", "|||", "", "x"},
+      {"abc", "", "z", "abc"},         // nothing to find
+      {"abab", "ab", "abab", "abababab"},  // the replacement is not scanned again
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.s);
+    EXPECT_EQ(replace_all(c.s, c.from, c.to), c.want);
+  }
+}
+
+TEST(Text, PrefixAndNotBlank) {
+  EXPECT_TRUE(begins_with("PT J", "PT"));
+  EXPECT_TRUE(begins_with("PT", "PT"));
+  EXPECT_TRUE(begins_with("anything", ""));
+  EXPECT_TRUE(begins_with("", ""));
+  EXPECT_FALSE(begins_with("P", "PT"));
+  EXPECT_FALSE(begins_with("pt", "PT"));
+
+  EXPECT_TRUE(not_blank("a"));
+  EXPECT_TRUE(not_blank("!  "));
+  EXPECT_FALSE(not_blank(""));
+  EXPECT_FALSE(not_blank("   "));
+  EXPECT_FALSE(not_blank(" a"));      // begins with a blank
+  EXPECT_FALSE(not_blank("\ta"));     // begins with a control character
+  EXPECT_TRUE(not_blank("\xe9"));     // bytes count unsigned
+}
+
+TEST(Text, LeadingNumber) {
+  struct Case {
+    const char* s;
+    bool exponent;
+    double want;
+  };
+  const Case cases[] = {
+      {"42", false, 42},          {"  \t 17 pages", false, 17},
+      {"-3.25x", false, -3.25},   {"+7", false, 7},
+      {"3.", false, 3},           {".5", false, 0.5},
+      {"1.2.3", false, 1.2},      {"12e3", false, 12},
+      {"12e3", true, 12000},      {"1.5E-2", true, 0.015},
+      {"2e", true, 2},            {"2e+", true, 2},
+      {"abc", false, 0},          {"", false, 0},
+      {"-", false, 0},            {" . 5", false, 0},
+      {"\n5", false, 0},          // only blanks and tabs are skipped
+      {"007", false, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.s + "\"");
+    EXPECT_DOUBLE_EQ(leading_number(c.s, c.exponent), c.want);
+  }
+  EXPECT_TRUE(std::isinf(leading_number("1e999", true)));
+  EXPECT_EQ(leading_number("1e-999", true), 0.0);
+}
+
+TEST(Text, LeadingNumberStopsAtTheEndOfTheView) {
+  const std::string backing = "12345";
+  EXPECT_EQ(leading_number(std::string_view(backing.data(), 2)), 12.0);
+  const std::string dotted = "7.25";
+  EXPECT_EQ(leading_number(std::string_view(dotted.data(), 2)), 7.0);
+  const std::string exp = "3e45";
+  EXPECT_EQ(leading_number(std::string_view(exp.data(), 3), true), 30000.0);
+}
+
+TEST(Text, NumberToText) {
+  struct Case {
+    double value;
+    int width, decimals;
+    const char* want;
+  };
+  const Case cases[] = {
+      {0.31416, 8, 4, "  0.3142"},
+      {2.5, 3, 0, "  3"},
+      {-2.5, 3, 0, " -3"},             // half away from zero
+      {0.125, 5, 2, " 0.13"},
+      {1.005, 4, 2, "1.01"},           // decimal half, binary just below
+      {0.124999, 4, 2, "0.12"},
+      {1234.5, 6, 0, "  1235"},
+      {99.96, 5, 1, "100.0"},          // carry into a new digit
+      {999.96, 5, 1, "*****"},         // then too wide
+      {-0.0, 4, 1, " 0.0"},            // negative zero
+      {-0.00004, 8, 4, "  0.0000"},    // rounds to zero: no sign
+      {-1.5, 4, 1, "-1.5"},
+      {-12.5, 4, 1, "****"},
+      {0.0, 8, 4, "  0.0000"},
+      {5, 1, 0, "5"},
+      {12, 1, 0, "*"},
+      {7, 0, 2, "7.00"},               // no width: as long as needed
+      {1e20, 0, 0, "100000000000000000000"},
+      {123456789012.0, 12, 0, "123456789012"},
+      {0.0001, 6, 2, "  0.00"},
+      {0.005, 4, 2, "0.01"},
+      {0.0049999, 4, 2, "0.00"},
+      {3.7, 5, 3, "3.700"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " " + std::to_string(c.width) + "," +
+                 std::to_string(c.decimals));
+    EXPECT_EQ(num_to_text(c.value, c.width, c.decimals), c.want);
+  }
+  EXPECT_EQ(num_to_text(std::numeric_limits<double>::quiet_NaN(), 4, 1), "****");
+  EXPECT_EQ(num_to_text(std::numeric_limits<double>::infinity(), 3, 0), "***");
+}
+
+TEST(Text, AppendNumAppendsToWhatIsThere) {
+  std::string out = "x=";
+  append_num(out, 3.14159, 6, 2);
+  append_num(out, 4, 2, 0);
+  EXPECT_EQ(out, "x=  3.14 4");
+}
+
+TEST(Text, WholeToText) {
+  EXPECT_EQ(whole_to_text(0), "0");
+  EXPECT_EQ("n" + whole_to_text(1234), "n1234");
+}
+
+}  // namespace
+}  // namespace w2d
