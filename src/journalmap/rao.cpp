@@ -4,6 +4,5 @@
 namespace w2d {
 
 double rao_stirling() { return 0.0; }
-void closing_screen(double) {}
 
 }  // namespace w2d

@@ -8,6 +8,7 @@
 // the text. Console output on/off changes nothing in what the files receive.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,7 +38,10 @@ class Console {
   void line(std::string_view text);
   void clear_screen();                               // cursor to 0,0
   void clear_row(int row, int col);                  // from col to the right edge; cursor there
-  void say(int row, int col, std::string_view text); // cursor behind the text
+  // Writes at row,col whether console output is on or off; the cursor then
+  // stands behind the text (a text that reaches the right edge goes on at
+  // column 0 of the next row).
+  void say(int row, int col, std::string_view text);
 
   // Key input. wait_key writes the prompt by line output and waits for one
   // key, which is neither shown nor used. input_char shows `value` at row,col
@@ -59,10 +63,16 @@ class Console {
   void reset();
 
   // Replaces where keys come from (tests); the default reads the terminal, or
-  // standard input when it is not a terminal.
+  // standard input when it is not a terminal (each byte one key).
   void set_keys(KeySource keys);
-  // Whether the screen model is drawn on a terminal.
+  // Whether the screen model is drawn on a terminal. By default it is when
+  // standard input and output are both terminals and TERM is not "dumb".
   void set_terminal(bool drawn);
+  // Where the plain-text rendering of the screen goes when it is not drawn
+  // (standard output by default; nullptr for none): every line output while
+  // console output is on as its text and a line feed, and every text written
+  // at a row and column as that many blanks, the text and a line feed.
+  void set_transcript(std::FILE* out);
 
   // The screen model, for tests: a row as kCols bytes, blanks where nothing stands.
   std::string row_text(int row) const;
@@ -76,8 +86,15 @@ class Console {
   void put(std::string_view text);  // at the cursor, on the screen model
   void newline();
   void draw_row(int row);
+  void draw_all();
+  void draw_cursor();
+  void flush_terminal();
+  void to_transcript(int col, std::string_view text);
+  void open_file(std::unique_ptr<ByteWriter>& file, std::string_view name,
+                 std::string_view extension);
   void close_file(std::unique_ptr<ByteWriter>& file);
   int next_key();
+  int read_terminal_key();
 
   std::vector<std::string> screen_;
   int cur_row_ = 0, cur_col_ = 0;
@@ -86,6 +103,10 @@ class Console {
   std::unique_ptr<ByteWriter> echo_, printer_;
   KeySource keys_;
   bool terminal_ = false;
+  int terminal_rows_ = kRows;
+  std::string pending_;  // escape sequences not yet written to the terminal
+  bool drawn_ = false;   // anything drawn since the terminal was taken over
+  std::FILE* transcript_ = nullptr;
 };
 
 // The program's one console.

@@ -1,0 +1,84 @@
+// The built program run as a user runs it: in a folder, without a terminal,
+// standard input at its end. Exit status and error report.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace w2d {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::TempDir;
+
+// Runs the program in the current folder; returns its exit status.
+int run_program() {
+  const std::string cmd =
+      std::string("'") + WOS2DBF_BINARY + "' </dev/null >stdout.out 2>stderr.out";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const char kExplanation[] =
+    "\n"
+    "The data are from the Web-of-Science in the format \"Save to File\".\n"
+    "The program assumes a file with input and with the name \"data.txt\".\n"
+    "\n"
+    "Note that the default \"savedrecs.txt\" is too long a filename for this \n"
+    "program to handle. Rename it into \"data.txt\", please.\n"
+    "\n"
+    "The output is the organization of this information in files which allow for \n"
+    "relational database management (e.g., MS Access) or separate analysis as \n"
+    "spreadsheets. These files are in the dBASE-format.\n"
+    "\n"
+    "The program uses a lot of diskspace which is given free thereafter.\n"
+    "Without sufficient diskspace an error is generated and the routine stops.\n"
+    "\n"
+    "Any key >\n";
+
+TEST(Program, UnreadableInputEndsWithTheErrorReport) {
+  TempDir dir;
+  fs::create_symlink("/proc/self/mem", "data.txt");
+  EXPECT_EQ(run_program(), 1);
+  EXPECT_EQ(read_file("stderr.out"), "wos2dbf: cannot read data.txt: Input/output error\n");
+  EXPECT_EQ(read_file("stdout.out"), kExplanation);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"data.txt", "stderr.out", "stdout.out"}));
+}
+
+TEST(Program, DemoFolderRunsToTheClosingScreen) {
+  const fs::path examples = fs::path(WOS2DBF_SOURCE_DIR) / "examples";
+  if (!fs::exists(examples / "tavlo.dbf")) GTEST_SKIP() << "no base map in examples/ yet";
+  TempDir dir;
+  fs::copy_file(examples / "data.txt", "data.txt");
+  fs::copy_file(examples / "tavlo.dbf", "tavlo.dbf");
+  EXPECT_EQ(run_program(), 0);
+  EXPECT_EQ(read_file("stderr.out"), "");
+  const std::string out = read_file("stdout.out");
+  const std::string rao = read_file("Rao.txt");
+  ASSERT_GT(rao.size(), 2u);
+  // The rendering ends with the closing screen, whose diversity line is the
+  // one in "Rao.txt".
+  const std::string tail = std::string("\n") +
+                           "   The output is contained in a file \"tavlo.txt\" which can be read \n" +
+                           "   into VOSViewer. \n\n" + "   VOsViewer is freely available at " +
+                           WOS2DBF_VIEWER_URL + " . \n\n" +
+                           "   The basemap (for all journals) can be downloaded at \n" + "   " +
+                           WOS2DBF_BASEMAP_URL + " .\n\n" + rao.substr(1) + "\n" +
+                           " (This is also written to the file 'rao.txt'.) \n\n" +
+                           " Press any key ... > \n";
+  EXPECT_EQ(out, kExplanation + tail);
+}
+
+}  // namespace
+}  // namespace w2d

@@ -1,0 +1,249 @@
+// The console's screen model, key input, echo and printer files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <string>
+
+#include "platform/bytefile.h"
+#include "platform/console.h"
+#include "platform/error.h"
+#include "support/test_support.h"
+
+namespace w2d {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+
+// A row as it would stand on the screen: `text` at `col`, blanks elsewhere.
+std::string row_with(int col, const std::string& text) {
+  std::string row(Console::kCols, ' ');
+  row.replace(static_cast<std::size_t>(col), text.size(), text);
+  return row;
+}
+
+// A console that draws nothing and takes its keys from a list (-1 = end).
+struct QuietConsole : Console {
+  std::deque<int> keys;
+  QuietConsole() {
+    set_terminal(false);
+    set_transcript(nullptr);
+    set_keys([this] {
+      if (keys.empty()) return -1;
+      int k = keys.front();
+      keys.pop_front();
+      return k;
+    });
+  }
+};
+
+TEST(Console, LineOutputWritesItsLineBreakFirst) {
+  QuietConsole c;
+  c.clear_screen();
+  c.line("first");
+  c.line("");
+  c.line("third");
+  EXPECT_EQ(c.row_text(0), row_with(0, ""));
+  EXPECT_EQ(c.row_text(1), row_with(0, "first"));
+  EXPECT_EQ(c.row_text(2), row_with(0, ""));
+  EXPECT_EQ(c.row_text(3), row_with(0, "third"));
+  EXPECT_EQ(c.cursor_row(), 3);
+  EXPECT_EQ(c.cursor_col(), 5);
+}
+
+TEST(Console, LineBreakDoesNotClearTheRestOfTheNextRow) {
+  QuietConsole c;
+  c.clear_screen();
+  c.say(5, 10, "kept text");
+  c.clear_row(4, 1);
+  c.line("ab");
+  EXPECT_EQ(c.row_text(5), row_with(10, "kept text").replace(0, 2, "ab"));
+  c.line("");
+  EXPECT_EQ(c.row_text(6), row_with(0, ""));
+}
+
+TEST(Console, LineOutputScrollsAtTheBottom) {
+  QuietConsole c;
+  c.clear_screen();
+  for (int i = 1; i <= Console::kRows; ++i) c.line("row " + std::to_string(i));
+  // Row 0 stayed empty, so 25 lines need one scroll: "row 1" moved to row 0.
+  EXPECT_EQ(c.row_text(0), row_with(0, "row 1"));
+  EXPECT_EQ(c.row_text(Console::kRows - 1), row_with(0, "row 25"));
+  EXPECT_EQ(c.cursor_row(), Console::kRows - 1);
+}
+
+TEST(Console, LongTextGoesOnInTheNextRow) {
+  QuietConsole c;
+  c.clear_screen();
+  c.line(std::string(85, 'x'));
+  EXPECT_EQ(c.row_text(1), std::string(80, 'x'));
+  EXPECT_EQ(c.row_text(2), row_with(0, "xxxxx"));
+  EXPECT_EQ(c.cursor_col(), 5);
+}
+
+TEST(Console, PositioningWorksWithOutputOff) {
+  QuietConsole c;
+  c.clear_screen();
+  c.line("shown");
+  c.set_output(false);
+  c.line("not shown");
+  EXPECT_EQ(c.row_text(2), row_with(0, ""));
+  EXPECT_EQ(c.cursor_row(), 1);
+  c.say(11, 10, " Retry? (Y/N) ");
+  EXPECT_EQ(c.row_text(11), row_with(10, " Retry? (Y/N) "));
+  EXPECT_EQ(c.cursor_col(), 24);
+  c.clear_row(11, 12);
+  EXPECT_EQ(c.row_text(11), row_with(10, " R"));
+  EXPECT_EQ(c.cursor_row(), 11);
+  EXPECT_EQ(c.cursor_col(), 12);
+  c.clear_screen();
+  EXPECT_EQ(c.row_text(1), row_with(0, ""));
+  EXPECT_EQ(c.cursor_row(), 0);
+  EXPECT_EQ(c.cursor_col(), 0);
+}
+
+TEST(Console, WaitKeyShowsThePromptNotTheKey) {
+  QuietConsole c;
+  c.keys = {'q', 'z'};
+  c.clear_screen();
+  c.wait_key("Any key >");
+  EXPECT_EQ(c.row_text(1), row_with(0, "Any key >"));
+  EXPECT_EQ(c.cursor_col(), 9);
+  EXPECT_EQ(c.keys.size(), 1u);  // exactly one key taken
+  c.keys.clear();
+  c.wait_key("Press any key ... >");  // end of input: goes on
+  EXPECT_EQ(c.row_text(2), row_with(0, "Press any key ... >"));
+}
+
+TEST(Console, InputCharField) {
+  struct Case {
+    const char* name;
+    std::deque<int> keys;
+    char value;
+    char want;
+  };
+  const Case cases[] = {
+      {"typed character replaces", {'y'}, ' ', 'y'},
+      {"Enter keeps", {'\n'}, 'y', 'y'},
+      {"carriage return keeps", {'\r'}, ' ', ' '},
+      {"Escape keeps", {27}, 'y', 'y'},
+      {"control keys type nothing", {'\t', 127, 8, 'N'}, ' ', 'N'},
+      {"end of input gives the fallback", {}, 'y', 'N'},
+      {"byte above 127 is a character", {0xe9}, ' ', '\xe9'},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    QuietConsole c;
+    c.keys = k.keys;
+    c.clear_screen();
+    EXPECT_EQ(c.input_char(11, 25, k.value, 'N'), k.want);
+    EXPECT_EQ(c.row_text(11), row_with(25, std::string(1, k.want)));
+  }
+}
+
+TEST(Console, InputCharShowsTheValueBeforeTheKey) {
+  QuietConsole c;
+  c.clear_screen();
+  std::string seen;
+  c.set_keys([&] {
+    seen = c.row_text(11).substr(25, 1);
+    return '\n';
+  });
+  EXPECT_EQ(c.input_char(11, 25, 'y', 'N'), 'y');
+  EXPECT_EQ(seen, "y");
+}
+
+TEST(Console, EchoFileBytes) {
+  TempDir dir;
+  QuietConsole c;
+  c.set_echo_file("  out  ");  // blanks trimmed, ".txt" added
+  c.line("not echoed");           // naming does not switch echoing on
+  c.set_echo(true);
+  c.line("a ");
+  c.set_output(false);            // console output changes nothing here
+  c.line("");
+  c.set_echo(false);              // flushes, keeps the file open
+  EXPECT_EQ(read_file("out.txt"), "\na \n");
+  c.line("off");
+  c.set_echo(true);
+  c.line("b");
+  c.reset();                      // echo off and the file closed
+  c.line("after reset");
+  EXPECT_EQ(read_file("out.txt"), "\na \n\nb");
+
+  c.set_echo(true);  // no file open: stays off
+  c.line("lost");
+  c.set_echo_file("out.txt");  // truncates
+  c.set_echo_file("");         // closes; nothing was written
+  EXPECT_EQ(read_file("out.txt"), "");
+  c.set_echo_file("Rao.dat");  // an extension is kept
+  c.set_echo(true);
+  c.line("x");
+  c.reset();
+  EXPECT_EQ(read_file("Rao.dat"), "\nx");
+}
+
+TEST(Console, NamingAnotherEchoFileClosesTheFirst) {
+  TempDir dir;
+  QuietConsole c;
+  c.set_echo_file("one");
+  c.set_echo(true);
+  c.line("1");
+  c.set_echo_file("two");  // echoing stays on for the new file
+  c.line("2");
+  c.reset();
+  EXPECT_EQ(read_file("one.txt"), "\n1");
+  EXPECT_EQ(read_file("two.txt"), "\n2");
+}
+
+TEST(Console, PrinterFileBytes) {
+  TempDir dir;
+  QuietConsole c;
+  c.set_printer_file("list");
+  c.set_printing(true);
+  c.set_echo_file("echo");
+  c.set_echo(true);
+  c.line("a");
+  c.line("");
+  c.set_printing(false);
+  EXPECT_EQ(read_file("list.prn"), "\r\na\r\n");
+  c.reset();  // the printer file stays open through the reset
+  c.set_printing(true);
+  c.line("b");
+  c.set_printer_file("");
+  EXPECT_EQ(read_file("list.prn"), "\r\na\r\n\r\nb");
+  EXPECT_EQ(read_file("echo.txt"), "\na\n");
+}
+
+TEST(Console, AnEchoFileThatCannotBeCreatedIsAnError) {
+  TempDir dir;
+  QuietConsole c;
+  EXPECT_THROW(c.set_echo_file("no/such/folder/x.txt"), Error);
+  c.set_echo(true);  // nothing open: stays off, nothing to write to
+  c.line("x");
+}
+
+TEST(Console, TranscriptWithoutTerminal) {
+  TempDir dir;
+  std::FILE* f = std::fopen("transcript", "w+b");
+  ASSERT_NE(f, nullptr);
+  {
+    QuietConsole c;
+    c.set_transcript(f);
+    c.clear_screen();
+    c.line("");
+    c.line("hello ");
+    c.say(10, 3, "at");
+    c.set_output(false);
+    c.line("hidden");
+    c.set_output(true);
+    c.wait_key("Any key >");
+    c.restore_terminal();
+  }
+  std::fclose(f);
+  EXPECT_EQ(read_file("transcript"), "\nhello \n   at\nAny key >\n");
+}
+
+}  // namespace
+}  // namespace w2d
