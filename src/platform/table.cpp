@@ -1,0 +1,841 @@
+// dBASE III tables over POSIX descriptors: a window of consecutive rows held in
+// memory (read with pread, written back with one pwrite when dirty), the memo
+// file in 512-byte blocks, and the table-definition operations.
+#include "platform/table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/error.h"
+#include "platform/text.h"
+
+namespace w2d {
+
+namespace {
+
+constexpr std::size_t kWindowBytes = 1 << 20;   // rows held for scans and appends
+constexpr std::size_t kSmallWindowBytes = 4096;  // rows read for a jump
+constexpr std::size_t kMemoBlock = 512;
+constexpr std::size_t kMemoCacheBytes = 1 << 16;
+constexpr char kEndOfText = '\x1a';
+
+std::uint32_t get_u32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint32_t get_u16(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
+}
+void put_u32(char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xffu);
+}
+void put_u16(char* p, std::uint32_t v) {
+  p[0] = static_cast<char>(v & 0xffu);
+  p[1] = static_cast<char>((v >> 8) & 0xffu);
+}
+
+char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper_char(a[i]) != upper_char(b[i])) return false;
+  }
+  return true;
+}
+
+// The name's extension starts at the last dot of its last component.
+std::size_t extension_pos(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string::npos;
+  return dot;
+}
+
+std::string table_name(const std::string& path) {
+  return extension_pos(path) == std::string::npos ? path + ".dbf" : path;
+}
+
+std::string memo_name(const std::string& table_path) {
+  const std::size_t dot = extension_pos(table_path);
+  return (dot == std::string::npos ? table_path : table_path.substr(0, dot)) + ".dbt";
+}
+
+void write_all(int fd, const char* p, std::size_t n, std::uint64_t offset, const std::string& path) {
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      fail_errno("cannot write", path, errno);
+    }
+    if (w == 0) fail_errno("cannot write", path, ENOSPC);
+    const auto done = static_cast<std::size_t>(w);
+    p += done;
+    n -= done;
+    offset += done;
+  }
+}
+
+// Reads up to n bytes at offset; fewer only at the end of the file.
+std::size_t read_full(int fd, char* p, std::size_t n, std::uint64_t offset, const std::string& path) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(offset + got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      fail_errno("cannot read", path, errno);
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
+void truncate_to(int fd, std::uint64_t size, const std::string& path) {
+  while (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) fail_errno("cannot write", path, errno);
+  }
+}
+
+// Memo blocks a text takes: the text, its 1Ah and at least one more 1Ah, so
+// that readers which look for two 1Ah bytes stop at the end of the text too.
+std::uint32_t memo_blocks(std::size_t length) {
+  return static_cast<std::uint32_t>((length + 2 + kMemoBlock - 1) / kMemoBlock);
+}
+
+void today(char* ymd) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  ymd[0] = static_cast<char>(tm.tm_year & 0xff);
+  ymd[1] = static_cast<char>(tm.tm_mon + 1);
+  ymd[2] = static_cast<char>(tm.tm_mday);
+}
+
+std::string not_a_table(std::string_view why) { return "not a dBASE table (" + std::string(why) + ")"; }
+
+}  // namespace
+
+struct Table::Impl {
+  std::string path;
+  std::string memo_path;
+  int fd = -1;
+  int memo_fd = -1;
+  int memo_errno = 0;  // why the memo file could not be opened
+  std::vector<Field> fields;
+  unsigned char version = 3;
+  std::size_t header_len = 0;
+  std::size_t rec_len = 0;
+  std::uint32_t count = 0;
+  std::uint32_t recno = 1;
+  bool modified = false;
+  std::string blank;  // the blank record, read at the end
+
+  // Window of rows win_first .. win_first + win_rows - 1.
+  std::vector<char> win;
+  std::uint32_t win_cap = 0;
+  std::uint32_t win_small = 1;
+  std::uint32_t win_first = 1;
+  std::uint32_t win_rows = 0;
+  std::uint32_t last_load = 0;
+  std::uint32_t dirty_lo = 0, dirty_hi = 0;  // dirty rows within the window
+
+  // Memo file. Texts assigned to one row stay in memory until a text is
+  // assigned to another row or the table is flushed, so a text assigned
+  // again replaces the earlier one instead of leaving it behind.
+  std::uint32_t memo_next = 1;
+  bool memo_header_dirty = false;
+  struct Pending {
+    int field;
+    std::uint32_t block;
+    std::string text;
+  };
+  std::uint32_t pending_recno = 0;
+  std::vector<Pending> pending;
+  std::string memo_out;
+  std::vector<char> memo_cache;
+  std::uint64_t memo_cache_off = 0;
+  std::size_t memo_cache_len = 0;
+
+  std::string num_buf;
+
+  ~Impl() {
+    if (fd >= 0) ::close(fd);
+    if (memo_fd >= 0) ::close(memo_fd);
+  }
+
+  std::uint64_t row_offset(std::uint32_t r) const {
+    return header_len + static_cast<std::uint64_t>(r - 1) * rec_len;
+  }
+
+  void flush_window() {
+    if (dirty_hi > dirty_lo) {
+      write_all(fd, win.data() + std::size_t{dirty_lo} * rec_len,
+                std::size_t{dirty_hi - dirty_lo} * rec_len, row_offset(win_first + dirty_lo), path);
+      dirty_lo = dirty_hi = 0;
+    }
+  }
+
+  void drop_window() {
+    flush_window();
+    win_rows = 0;
+    win_first = 1;
+    last_load = 0;
+  }
+
+  void ensure_buffer() {
+    if (win.empty()) win.resize(std::size_t{win_cap} * rec_len);
+  }
+
+  // The current row (1 <= recno <= count), loaded into the window if needed.
+  char* row() {
+    if (recno >= win_first && recno - win_first < win_rows) {
+      return win.data() + std::size_t{recno - win_first} * rec_len;
+    }
+    flush_window();
+    ensure_buffer();
+    // Reading on from the window's end doubles the read; a jump reads little,
+    // so visiting rows in index order does not read megabytes per row.
+    std::uint32_t n = win_small;
+    if (win_rows > 0 && recno == win_first + win_rows) n = std::min(win_cap, std::max(win_small, last_load * 2));
+    n = std::min(n, count - recno + 1);
+    const std::size_t bytes = std::size_t{n} * rec_len;
+    if (read_full(fd, win.data(), bytes, row_offset(recno), path) != bytes) {
+      fail_file(path, "cannot read row " + std::to_string(recno) + ": the file ends early");
+    }
+    win_first = recno;
+    win_rows = n;
+    last_load = n;
+    return win.data();
+  }
+
+  char* row_for_write() {
+    char* r = row();
+    const std::uint32_t i = recno - win_first;
+    if (dirty_hi == dirty_lo) {
+      dirty_lo = i;
+      dirty_hi = i + 1;
+    } else {
+      dirty_lo = std::min(dirty_lo, i);
+      dirty_hi = std::max(dirty_hi, i + 1);
+    }
+    modified = true;
+    return r;
+  }
+
+  const char* current() { return recno > count ? blank.data() : row(); }
+
+  void check_field(int f) const {
+    if (f < 0 || static_cast<std::size_t>(f) >= fields.size()) {
+      fail_file(path, "no field number " + std::to_string(f));
+    }
+  }
+
+  void need_memo() {
+    if (memo_fd < 0) fail_errno("cannot open", memo_path, memo_errno != 0 ? memo_errno : ENOENT);
+  }
+
+  // Writes the pending texts, each from the start of its block, followed by
+  // 1Ah bytes up to the end of its last block.
+  void flush_memos() {
+    if (pending.empty()) return;
+    need_memo();
+    memo_out.clear();
+    const std::uint32_t first = pending.front().block;
+    for (const Pending& p : pending) {
+      memo_out.append(p.text);
+      memo_out.append(std::size_t{memo_blocks(p.text.size())} * kMemoBlock - p.text.size(), kEndOfText);
+    }
+    write_all(memo_fd, memo_out.data(), memo_out.size(), std::uint64_t{first} * kMemoBlock, memo_path);
+    memo_cache_len = 0;
+    pending.clear();
+    pending_recno = 0;
+    memo_header_dirty = true;
+  }
+
+  void flush_all() {
+    flush_memos();
+    flush_window();
+  }
+
+  std::string read_memo(std::uint32_t block) {
+    need_memo();
+    std::string out;
+    std::uint64_t off = std::uint64_t{block} * kMemoBlock;
+    if (memo_cache.empty()) memo_cache.resize(kMemoCacheBytes);
+    for (;;) {
+      if (off < memo_cache_off || off >= memo_cache_off + memo_cache_len) {
+        memo_cache_off = off - off % kMemoBlock;
+        memo_cache_len = read_full(memo_fd, memo_cache.data(), kMemoCacheBytes, memo_cache_off, memo_path);
+        if (off >= memo_cache_off + memo_cache_len) return out;  // the file ends without 1Ah
+      }
+      const char* begin = memo_cache.data() + (off - memo_cache_off);
+      const std::size_t avail = memo_cache_len - static_cast<std::size_t>(off - memo_cache_off);
+      const void* end = std::memchr(begin, kEndOfText, avail);
+      if (end != nullptr) {
+        out.append(begin, static_cast<const char*>(end));
+        return out;
+      }
+      out.append(begin, avail);
+      off += avail;
+    }
+  }
+
+  void write_header() {
+    char h[8];
+    h[0] = static_cast<char>(version);
+    today(h + 1);
+    put_u32(h + 4, count);
+    write_all(fd, h, sizeof h, 0, path);
+  }
+
+  // Writes everything back; the header, the end-of-file byte and the file's
+  // length only when the table changed, so a table that is only read stays
+  // as it was.
+  void finish() {
+    flush_all();
+    if (modified) {
+      write_header();
+      std::uint64_t end = row_offset(count + 1);
+      if (count > 0) {
+        const char eof = kEndOfText;
+        write_all(fd, &eof, 1, end, path);
+        ++end;
+      }
+      truncate_to(fd, end, path);
+    }
+    if (memo_header_dirty && memo_fd >= 0) {
+      char h[4];
+      put_u32(h, memo_next);
+      write_all(memo_fd, h, 4, 0, memo_path);
+    }
+  }
+};
+
+namespace {
+
+void open_table(Table::Impl& t, const std::string& given) {
+  t.path = table_name(given);
+  bool read_only = false;
+  t.fd = ::open(t.path.c_str(), O_RDWR | O_CLOEXEC);
+  if (t.fd < 0 && (errno == EACCES || errno == EROFS)) {
+    t.fd = ::open(t.path.c_str(), O_RDONLY | O_CLOEXEC);
+    read_only = true;
+  }
+  if (t.fd < 0) fail_errno("cannot open", t.path, errno);
+  if (::flock(t.fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) fail_file(t.path, "in use by another program");
+    fail_errno("cannot lock", t.path, errno);
+  }
+  struct stat st {};
+  if (::fstat(t.fd, &st) != 0) fail_errno("cannot open", t.path, errno);
+  if (!S_ISREG(st.st_mode)) fail_file(t.path, "not a dBASE table (not a regular file)");
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+
+  unsigned char h[32];
+  if (read_full(t.fd, reinterpret_cast<char*>(h), 32, 0, t.path) != 32) {
+    fail_file(t.path, not_a_table("shorter than a header"));
+  }
+  switch (h[0]) {
+    case 0x03: case 0x83: case 0x30: case 0x31: case 0x8B: case 0xF5: break;
+    default: fail_file(t.path, not_a_table("unknown version byte"));
+  }
+  t.version = h[0];
+  t.count = get_u32(h + 4);
+  t.header_len = get_u16(h + 8);
+  t.rec_len = get_u16(h + 10);
+  if (t.header_len < 65) fail_file(t.path, not_a_table("header too short for a field"));
+  if (t.header_len > size) fail_file(t.path, not_a_table("header longer than the file"));
+
+  std::string desc(t.header_len - 32, '\0');
+  if (read_full(t.fd, desc.data(), desc.size(), 32, t.path) != desc.size()) {
+    fail_file(t.path, not_a_table("header longer than the file"));
+  }
+  std::size_t pos = 0;
+  std::size_t offset = 1;
+  while (pos < desc.size() && desc[pos] != '\x0d') {
+    if (pos + 32 > desc.size()) fail_file(t.path, not_a_table("field descriptors run past the header"));
+    const auto* d = reinterpret_cast<const unsigned char*>(desc.data() + pos);
+    Field f;
+    std::size_t n = 0;
+    while (n < 11 && d[n] != 0) ++n;
+    f.name = upper(std::string_view(desc.data() + pos, n));
+    f.type = upper_char(static_cast<char>(d[11]));
+    f.width = d[16];
+    f.decimals = d[17];
+    f.offset = offset;
+    if (f.name.empty()) fail_file(t.path, not_a_table("a field without name"));
+    if (f.width == 0) fail_file(t.path, not_a_table("field " + f.name + " has width 0"));
+    offset += static_cast<std::size_t>(f.width);
+    t.fields.push_back(std::move(f));
+    pos += 32;
+  }
+  if (pos >= desc.size()) fail_file(t.path, not_a_table("no end of the field descriptors"));
+  if (t.fields.empty()) fail_file(t.path, not_a_table("no fields"));
+  if (offset != t.rec_len) {
+    fail_file(t.path, not_a_table(("record length " + std::to_string(t.rec_len) +
+                                   " does not match its fields")));
+  }
+  if (t.header_len + std::uint64_t{t.count} * t.rec_len > size) {
+    fail_file(t.path, not_a_table(("record count " + std::to_string(t.count) +
+                                   " runs past the end of the file")));
+  }
+
+  t.blank.assign(t.rec_len, ' ');
+  t.win_cap = static_cast<std::uint32_t>(std::max<std::size_t>(1, kWindowBytes / t.rec_len));
+  t.win_small = static_cast<std::uint32_t>(std::max<std::size_t>(1, kSmallWindowBytes / t.rec_len));
+  t.recno = 1;
+
+  const bool has_memo = std::any_of(t.fields.begin(), t.fields.end(),
+                                    [](const Field& f) { return f.type == 'M'; });
+  if (has_memo) {
+    t.memo_path = memo_name(t.path);
+    t.memo_fd = ::open(t.memo_path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (t.memo_fd < 0) {
+      t.memo_errno = errno;
+    } else {
+      unsigned char m[4];
+      struct stat ms {};
+      if (::fstat(t.memo_fd, &ms) != 0) fail_errno("cannot open", t.memo_path, errno);
+      if (read_full(t.memo_fd, reinterpret_cast<char*>(m), 4, 0, t.memo_path) != 4) {
+        fail_file(t.memo_path, "not a memo file (shorter than its header)");
+      }
+      // New texts go to the next free block; a number outside the file is
+      // taken as the first block after the file's end.
+      const auto msize = static_cast<std::uint64_t>(ms.st_size);
+      const std::uint64_t after_end = std::max<std::uint64_t>(1, (msize + kMemoBlock - 1) / kMemoBlock);
+      const std::uint32_t next = get_u32(m);
+      t.memo_next = next >= 1 && next <= after_end ? next : static_cast<std::uint32_t>(after_end);
+    }
+  }
+}
+
+// Writes a new, empty table file (and memo file) from normalised fields.
+void write_new_table(const std::string& path, const std::vector<FieldSpec>& specs) {
+  const bool has_memo = std::any_of(specs.begin(), specs.end(),
+                                    [](const FieldSpec& f) { return f.type == 'M'; });
+  std::size_t rec_len = 1;
+  for (const FieldSpec& f : specs) rec_len += static_cast<std::size_t>(f.width);
+  const std::size_t header_len = 32 * specs.size() + 33;
+  if (specs.empty()) fail_file(path, "cannot create a table without fields");
+  if (rec_len > 0xffff || header_len > 0xffff) fail_file(path, "cannot create: record too long");
+
+  std::string out(header_len, '\0');
+  out[0] = static_cast<char>(has_memo ? 0x83 : 0x03);
+  today(&out[1]);
+  put_u32(&out[4], 0);
+  put_u16(&out[8], static_cast<std::uint32_t>(header_len));
+  put_u16(&out[10], static_cast<std::uint32_t>(rec_len));
+  out[31] = 1;
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    char* d = &out[32 + 32 * i];
+    std::memcpy(d, specs[i].name.data(), specs[i].name.size());
+    d[11] = specs[i].type;
+    d[16] = static_cast<char>(specs[i].width);
+    d[17] = static_cast<char>(specs[i].decimals);
+  }
+  out[header_len - 1] = '\x0d';
+
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) fail_errno("cannot create", path, errno);
+  try {
+    write_all(fd, out.data(), out.size(), 0, path);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0) fail_errno("cannot write", path, errno);
+
+  if (has_memo) {
+    const std::string mpath = memo_name(path);
+    const int mfd = ::open(mpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (mfd < 0) fail_errno("cannot create", mpath, errno);
+    const char first[4] = {1, 0, 0, 0};
+    try {
+      write_all(mfd, first, 4, 0, mpath);
+    } catch (...) {
+      ::close(mfd);
+      throw;
+    }
+    if (::close(mfd) != 0) fail_errno("cannot write", mpath, errno);
+  }
+}
+
+std::vector<FieldSpec> normalise(const std::string& path, const std::vector<FieldSpec>& given) {
+  std::vector<FieldSpec> specs;
+  specs.reserve(given.size());
+  for (const FieldSpec& g : given) {
+    FieldSpec f;
+    f.name = upper(alltrim(std::string_view(g.name).substr(0, 10)));
+    f.type = upper_char(g.type);
+    f.width = g.width;
+    f.decimals = g.decimals;
+    if (f.type == 'M') {
+      f.width = 10;
+      f.decimals = 0;
+    }
+    if (f.name.empty()) fail_file(path, "cannot create a field without name");
+    if (f.width < 1 || f.width > 255) {
+      fail_file(path, "cannot create field " + f.name + " of width " + std::to_string(f.width));
+    }
+    if (f.decimals < 0 || f.decimals > 255) {
+      fail_file(path, "cannot create field " + f.name + " with " + std::to_string(f.decimals) + " decimals");
+    }
+    specs.push_back(std::move(f));
+  }
+  return specs;
+}
+
+}  // namespace
+
+Table::Table(const std::string& path) : impl_(std::make_unique<Impl>()) { open_table(*impl_, path); }
+Table::Table(Table&&) noexcept = default;
+Table& Table::operator=(Table&& other) noexcept {
+  if (this != &other) {
+    if (impl_) {
+      try {
+        impl_->finish();
+      } catch (...) {
+        // Reported only by an explicit close().
+      }
+    }
+    impl_ = std::move(other.impl_);
+  }
+  return *this;
+}
+
+Table::~Table() {
+  if (impl_) {
+    try {
+      impl_->finish();
+    } catch (...) {
+      // Reported only by an explicit close().
+    }
+  }
+}
+
+void Table::close() {
+  if (!impl_) return;
+  std::unique_ptr<Impl> t = std::move(impl_);
+  t->finish();
+  const int fd = t->fd;
+  const int mfd = t->memo_fd;
+  t->fd = t->memo_fd = -1;
+  const bool bad = ::close(fd) != 0;
+  const int err = errno;
+  if (mfd >= 0 && ::close(mfd) != 0) fail_errno("cannot write", t->memo_path, errno);
+  if (bad) fail_errno("cannot write", t->path, err);
+}
+
+const std::string& Table::path() const { return impl_->path; }
+const std::vector<Field>& Table::fields() const { return impl_->fields; }
+
+int Table::find_field(std::string_view name) const {
+  const auto& fs = impl_->fields;
+  for (std::size_t i = 0; i < fs.size(); ++i) {
+    if (same_name(fs[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int Table::field(std::string_view name) const {
+  const int f = find_field(name);
+  if (f < 0) fail_file(impl_->path, "no field " + upper(name));
+  return f;
+}
+
+int Table::field(std::string_view name, std::string_view types) const {
+  const int f = field(name);
+  const char type = impl_->fields[static_cast<std::size_t>(f)].type;
+  if (types.find(type) == std::string_view::npos) {
+    fail_file(impl_->path, "field " + upper(name) + " has type " + std::string(1, type) +
+                               ", expected one of " + std::string(types));
+  }
+  return f;
+}
+
+std::uint32_t Table::count() const { return impl_->count; }
+std::uint32_t Table::recno() const { return impl_->recno; }
+bool Table::eof() const { return impl_->recno > impl_->count; }
+void Table::go_top() { impl_->recno = 1; }
+void Table::go_to(std::uint32_t recno) {
+  impl_->recno = recno == 0 || recno > impl_->count ? impl_->count + 1 : recno;
+}
+void Table::skip() {
+  if (impl_->recno <= impl_->count) ++impl_->recno;
+}
+
+std::string_view Table::raw(int field) const {
+  impl_->check_field(field);
+  const Field& f = impl_->fields[static_cast<std::size_t>(field)];
+  return std::string_view(impl_->current() + f.offset, static_cast<std::size_t>(f.width));
+}
+
+std::string_view Table::text(int field) const { return rtrim(raw(field)); }
+
+double Table::number(int field) const { return leading_number(raw(field)); }
+
+std::string Table::memo(int field) const {
+  Impl& t = *impl_;
+  const std::string_view r = raw(field);
+  if (t.recno > t.count) return {};
+  if (t.pending_recno == t.recno) {
+    for (const Impl::Pending& p : t.pending) {
+      if (p.field == field) return p.text;
+    }
+  }
+  std::uint64_t block = 0;
+  std::size_t i = 0;
+  while (i < r.size() && r[i] == ' ') ++i;
+  for (; i < r.size() && r[i] >= '0' && r[i] <= '9'; ++i) block = block * 10 + static_cast<unsigned>(r[i] - '0');
+  if (block == 0 || block > 0xffffffffu) return {};
+  return t.read_memo(static_cast<std::uint32_t>(block));
+}
+
+bool Table::deleted() const { return impl_->current()[0] == '*'; }
+
+std::string_view Table::record() const { return std::string_view(impl_->current(), impl_->rec_len); }
+
+void Table::set_text(int field, std::string_view value) {
+  Impl& t = *impl_;
+  t.check_field(field);
+  if (t.recno > t.count) return;
+  const Field& f = t.fields[static_cast<std::size_t>(field)];
+  char* p = t.row_for_write() + f.offset;
+  const auto w = static_cast<std::size_t>(f.width);
+  const std::size_t n = std::min(w, value.size());
+  std::memcpy(p, value.data(), n);
+  std::memset(p + n, ' ', w - n);
+}
+
+void Table::set_number(int field, double value) {
+  Impl& t = *impl_;
+  t.check_field(field);
+  if (t.recno > t.count) return;
+  const Field& f = t.fields[static_cast<std::size_t>(field)];
+  t.num_buf.clear();
+  append_num(t.num_buf, value, f.width, f.decimals);
+  char* p = t.row_for_write() + f.offset;
+  const auto w = static_cast<std::size_t>(f.width);
+  const std::size_t n = std::min(w, t.num_buf.size());
+  std::memset(p, ' ', w - n);
+  std::memcpy(p + (w - n), t.num_buf.data(), n);
+}
+
+void Table::set_memo(int field, std::string_view value) {
+  Impl& t = *impl_;
+  t.check_field(field);
+  if (t.recno > t.count) return;
+  t.need_memo();
+  if (t.pending_recno != t.recno) {
+    t.flush_memos();
+    t.pending_recno = t.recno;
+  }
+  // Lay the row's pending texts out again from the first of their blocks, so
+  // a text assigned anew takes the place of the one it replaces.
+  std::uint32_t block = t.pending.empty() ? t.memo_next : t.pending.front().block;
+  auto it = std::find_if(t.pending.begin(), t.pending.end(),
+                         [field](const Impl::Pending& p) { return p.field == field; });
+  if (it == t.pending.end()) {
+    t.pending.push_back(Impl::Pending{field, 0, std::string(value)});
+  } else {
+    it->text.assign(value.data(), value.size());
+  }
+  char* rowp = t.row_for_write();
+  for (Impl::Pending& p : t.pending) {
+    p.block = block;
+    const Field& f = t.fields[static_cast<std::size_t>(p.field)];
+    char digits[16];
+    const int n = std::snprintf(digits, sizeof digits, "%*u", f.width, block);
+    std::memcpy(rowp + f.offset, digits, std::min(static_cast<std::size_t>(n), static_cast<std::size_t>(f.width)));
+    block += memo_blocks(p.text.size());
+  }
+  t.memo_next = block;
+}
+
+void Table::set_deleted(bool deleted) {
+  Impl& t = *impl_;
+  if (t.recno > t.count) return;
+  t.row_for_write()[0] = deleted ? '*' : ' ';
+}
+
+void Table::set_record(std::string_view record) {
+  Impl& t = *impl_;
+  if (t.recno > t.count) return;
+  char* p = t.row_for_write();
+  const std::size_t n = std::min(record.size(), t.rec_len);
+  std::memcpy(p, record.data(), n);
+  std::memset(p + n, ' ', t.rec_len - n);
+}
+
+void Table::append_blank() {
+  Impl& t = *impl_;
+  if (t.count == 0xffffffffu) fail_file(t.path, "cannot append: too many rows");
+  const std::uint32_t r = t.count + 1;
+  if (!(t.win_rows > 0 && r == t.win_first + t.win_rows && t.win_rows < t.win_cap)) {
+    t.flush_window();
+    t.ensure_buffer();
+    t.win_first = r;
+    t.win_rows = 0;
+  }
+  std::memcpy(t.win.data() + std::size_t{t.win_rows} * t.rec_len, t.blank.data(), t.rec_len);
+  ++t.win_rows;
+  t.last_load = t.win_rows;
+  t.count = r;
+  t.recno = r;
+  t.row_for_write();
+}
+
+void Table::zap() {
+  Impl& t = *impl_;
+  t.pending.clear();
+  t.pending_recno = 0;
+  t.dirty_lo = t.dirty_hi = 0;
+  t.win_rows = 0;
+  t.win_first = 1;
+  t.count = 0;
+  t.recno = 1;
+  t.modified = true;
+  truncate_to(t.fd, t.header_len, t.path);
+  if (!t.memo_path.empty()) {
+    if (t.memo_fd < 0) {
+      t.memo_fd = ::open(t.memo_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      if (t.memo_fd < 0) fail_errno("cannot create", t.memo_path, errno);
+    }
+    truncate_to(t.memo_fd, 4, t.memo_path);
+    t.memo_next = 1;
+    t.memo_header_dirty = true;
+    t.memo_cache_len = 0;
+    char h[4];
+    put_u32(h, 1);
+    write_all(t.memo_fd, h, 4, 0, t.memo_path);
+  }
+}
+
+void Table::pack() {
+  Impl& t = *impl_;
+  t.flush_all();
+  t.ensure_buffer();
+  t.win_rows = 0;
+  t.win_first = 1;
+  std::uint32_t kept = 0;
+  for (std::uint32_t r = 1; r <= t.count;) {
+    const std::uint32_t n = std::min(t.win_cap, t.count - r + 1);
+    const std::size_t bytes = std::size_t{n} * t.rec_len;
+    if (read_full(t.fd, t.win.data(), bytes, t.row_offset(r), t.path) != bytes) {
+      fail_file(t.path, "cannot read row " + std::to_string(r) + ": the file ends early");
+    }
+    std::uint32_t out = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const char* src = t.win.data() + std::size_t{i} * t.rec_len;
+      if (src[0] == '*') continue;
+      if (out != i) std::memmove(t.win.data() + std::size_t{out} * t.rec_len, src, t.rec_len);
+      ++out;
+    }
+    if (out > 0 && (kept + 1 != r || out != n)) {
+      write_all(t.fd, t.win.data(), std::size_t{out} * t.rec_len, t.row_offset(kept + 1), t.path);
+    }
+    kept += out;
+    r += n;
+  }
+  if (kept != t.count) {
+    t.count = kept;
+    t.modified = true;
+    truncate_to(t.fd, t.row_offset(kept + 1), t.path);
+  }
+  t.recno = 1;
+}
+
+void Table::copy_to(const std::string& path) {
+  Impl& t = *impl_;
+  t.flush_all();
+  std::vector<FieldSpec> specs;
+  std::vector<int> memo_fields;
+  for (std::size_t i = 0; i < t.fields.size(); ++i) {
+    const Field& f = t.fields[i];
+    specs.push_back(FieldSpec{f.name, f.type, f.width, f.decimals});
+    if (f.type == 'M') memo_fields.push_back(static_cast<int>(i));
+  }
+  Table out = create_table(path, specs);
+  const std::uint32_t saved = t.recno;
+  for (t.recno = 1; t.recno <= t.count; ++t.recno) {
+    out.append_blank();
+    out.set_record(std::string_view(t.row(), t.rec_len));
+    for (int f : memo_fields) {
+      if (!rtrim(raw(f)).empty()) {
+        out.set_memo(f, memo(f));
+      }
+    }
+  }
+  t.recno = saved;
+  out.close();
+}
+
+void Table::copy_structure(const std::string& path) const {
+  std::vector<FieldSpec> specs;
+  for (const Field& f : impl_->fields) specs.push_back(FieldSpec{f.name, f.type, f.width, f.decimals});
+  create_table(path, specs).close();
+}
+
+void Table::copy_structure_extended(const std::string& path) const {
+  Table out = create_structure_table(path);
+  const int name = out.field("field_name");
+  const int type = out.field("field_type");
+  const int len = out.field("field_len");
+  const int dec = out.field("field_dec");
+  for (const Field& f : impl_->fields) {
+    out.append_blank();
+    out.set_text(name, f.name);
+    out.set_text(type, std::string_view(&f.type, 1));
+    out.set_number(len, f.width);
+    out.set_number(dec, 0);
+  }
+  out.close();
+}
+
+Table create_table(const std::string& path, const std::vector<FieldSpec>& fields) {
+  const std::string name = table_name(path);
+  const std::vector<FieldSpec> specs = normalise(name, fields);
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0) {
+    // Opening it for exclusive use makes sure it is a table no one else holds.
+    Table old(name);
+    old.close();
+    ::unlink(name.c_str());
+    ::unlink(memo_name(name).c_str());
+  }
+  write_new_table(name, specs);
+  return Table(name);
+}
+
+Table create_structure_table(const std::string& path) {
+  return create_table(path, {{"FIELD_NAME", 'C', 10, 0},
+                             {"FIELD_TYPE", 'C', 1, 0},
+                             {"FIELD_LEN", 'N', 3, 0},
+                             {"FIELD_DEC", 'N', 4, 0}});
+}
+
+Table create_from_structure(Table&& structure, const std::string& path) {
+  Table s(std::move(structure));
+  const int name = s.field("field_name");
+  const int type = s.field("field_type");
+  const int len = s.field("field_len");
+  const int dec = s.field("field_dec");
+  std::vector<FieldSpec> specs;
+  for (s.go_top(); !s.eof(); s.skip()) {
+    const std::string_view t = s.raw(type);
+    specs.push_back(FieldSpec{std::string(s.raw(name)), t.empty() ? ' ' : t[0],
+                              static_cast<int>(s.number(len)), static_cast<int>(s.number(dec))});
+  }
+  s.close();
+  return create_table(path, specs);
+}
+
+}  // namespace w2d

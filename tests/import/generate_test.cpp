@@ -1,0 +1,158 @@
+// The import's empty tables, byte for byte, and the replacement of files left
+// by an earlier run.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "import/stages.h"
+#include "platform/error.h"
+#include "platform/table.h"
+#include "support/test_support.h"
+
+namespace w2d {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+struct Desc {
+  const char* name;
+  char type;
+  int width;
+};
+
+// An empty table as the format lays it out, date bytes zero.
+std::string empty_table(const std::vector<Desc>& fields) {
+  int rec = 1;
+  bool memo = false;
+  for (const Desc& d : fields) {
+    rec += d.width;
+    memo = memo || d.type == 'M';
+  }
+  const auto hl = static_cast<int>(32 * fields.size() + 33);
+  std::string h(32, '\0');
+  h[0] = static_cast<char>(memo ? 0x83 : 0x03);
+  h[8] = static_cast<char>(hl & 0xff);
+  h[9] = static_cast<char>(hl >> 8);
+  h[10] = static_cast<char>(rec & 0xff);
+  h[11] = static_cast<char>(rec >> 8);
+  h[31] = 1;
+  for (const Desc& d : fields) {
+    std::string desc(32, '\0');
+    desc.replace(0, std::string(d.name).size(), d.name);
+    desc[11] = d.type;
+    desc[16] = static_cast<char>(d.width);
+    h += desc;
+  }
+  h += '\x0d';
+  return h;
+}
+
+std::string masked(const std::string& path) {
+  std::string s = read_file(path);
+  if (s.size() >= 4) s[1] = s[2] = s[3] = '\0';
+  return s;
+}
+
+const std::vector<Desc> kAu = {{"NR", 'C', 8}, {"AU", 'C', 80}, {"AUNR", 'N', 4}};
+const std::vector<Desc> kCore = {
+    {"NR", 'C', 8},    {"TI", 'C', 254}, {"SO", 'C', 154}, {"LA", 'C', 10},  {"DT", 'C', 50},  {"AB", 'M', 10},
+    {"SN", 'C', 15},   {"PU", 'C', 50},  {"TC", 'N', 6},   {"BP", 'C', 10},  {"EP", 'C', 10},  {"PG", 'C', 3},
+    {"J9", 'C', 40},   {"PY", 'C', 10},  {"PD", 'C', 10},  {"VL", 'C', 10},  {"IS", 'C', 5},   {"UT", 'C', 30},
+    {"RP", 'C', 254},  {"DE", 'C', 254}, {"NREF", 'N', 5}, {"WC", 'C', 254}, {"SC", 'C', 254}, {"ID", 'C', 254},
+    {"FU", 'C', 254},  {"FX", 'C', 254}, {"PMID", 'C', 20}};
+
+struct Expected {
+  const char* file;
+  std::vector<Desc> fields;
+};
+
+const std::vector<Expected>& expected() {
+  static const std::vector<Expected> e = {
+      {"data.dbf", {{"DATA", 'C', 210}, {"FIELDN", 'C', 3}}},
+      {"au.dbf", kAu},
+      {"af.dbf", kAu},
+      {"em.dbf", kAu},
+      {"cs.dbf", {{"NR", 'C', 8}, {"CSNR", 'N', 6}, {"CS", 'C', 254}, {"COUNTRY", 'C', 80}}},
+      {"cr.dbf", {{"NR", 'C', 8}, {"CR", 'C', 90}, {"JOURNALCR", 'C', 40}, {"DOI", 'C', 90}}},
+      {"core.dbf", kCore},
+      {"csau.dbf", {{"NR", 'C', 8}, {"AFNR", 'N', 6}, {"CSNR", 'N', 6}}},
+  };
+  return e;
+}
+
+void expect_fresh_tables() {
+  for (const Expected& e : expected()) {
+    SCOPED_TRACE(e.file);
+    EXPECT_EQ(masked(e.file), empty_table(e.fields));
+  }
+  EXPECT_EQ(read_file("core.dbt"), std::string("\x01\x00\x00\x00", 4));
+  EXPECT_NE(::access("temp.dbf", F_OK), 0);
+}
+
+TEST(Generate, MakesEveryTableEmpty) {
+  TempDir dir;
+  generate();
+  expect_fresh_tables();
+  // The lengths worked out from the layouts.
+  const std::string au = read_file("au.dbf");
+  ASSERT_EQ(au.size(), 129u);
+  EXPECT_EQ(au[0], '\x03');
+  const std::string core = read_file("core.dbf");
+  ASSERT_EQ(core.size(), 897u);
+  EXPECT_EQ(static_cast<unsigned char>(core[0]), 0x83);
+  EXPECT_EQ(static_cast<unsigned char>(core[8]) + 256 * static_cast<unsigned char>(core[9]), 897);
+  EXPECT_EQ(static_cast<unsigned char>(core[10]) + 256 * static_cast<unsigned char>(core[11]), 2489);
+  EXPECT_EQ(core.substr(32 + 5 * 32, 18), std::string("AB\0\0\0\0\0\0\0\0\0M\0\0\0\0\x0a\0", 18));
+}
+
+TEST(Generate, ReplacesTablesOfAnEarlierRun) {
+  TempDir dir;
+  generate();
+  {
+    Table core("core.dbf");
+    core.append_blank();
+    core.set_memo(core.field("ab"), std::string(100000, 'x'));
+    core.close();
+    Table csau("csau.dbf");
+    for (int i = 0; i < 3; ++i) csau.append_blank();
+    csau.close();
+  }
+  ASSERT_GT(read_file("core.dbt").size(), 100000u);
+  write_file("au.dbf", "not a table: deleted by name before it is made");
+  write_file("temp.dbf", "left over");
+  generate();
+  expect_fresh_tables();
+}
+
+TEST(Generate, CsauThatIsNoTableOrHeldEndsTheRun) {
+  TempDir dir;
+  write_file("csau.dbf", "some other program's file");
+  try {
+    generate();
+    ADD_FAILURE() << "no Error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "csau.dbf: not a dBASE table (shorter than a header)");
+  }
+  // The tables made before stay.
+  EXPECT_EQ(masked("core.dbf"), empty_table(kCore));
+  EXPECT_EQ(read_file("csau.dbf"), "some other program's file");
+
+  ::unlink("csau.dbf");
+  generate();
+  const int fd = ::open("csau.dbf", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_THROW(generate(), Error);
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace w2d

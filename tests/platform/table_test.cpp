@@ -1,0 +1,501 @@
+// Table files byte for byte: creation, rows, numbers, deletion and packing,
+// memo texts, the table-definition operations and the checks on opening.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/table.h"
+#include "support/test_support.h"
+
+namespace w2d {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+struct Desc {
+  std::string name;
+  char type;
+  int width;
+  int decimals;
+};
+
+std::string u32(std::uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
+  return s;
+}
+
+std::string u16(std::uint32_t v) { return u32(v).substr(0, 2); }
+
+// Header as the format lays it out, date bytes zero (the tests mask them).
+std::string header(unsigned char version, std::uint32_t count, const std::vector<Desc>& fields) {
+  int rec = 1;
+  for (const Desc& d : fields) rec += d.width;
+  std::string h;
+  h += static_cast<char>(version);
+  h += std::string(3, '\0');
+  h += u32(count);
+  h += u16(static_cast<std::uint32_t>(32 * fields.size() + 33));
+  h += u16(static_cast<std::uint32_t>(rec));
+  h += std::string(19, '\0');
+  h += '\x01';
+  for (const Desc& d : fields) {
+    std::string name = d.name;
+    name.resize(11, '\0');
+    h += name;
+    h += d.type;
+    h += std::string(4, '\0');
+    h += static_cast<char>(d.width);
+    h += static_cast<char>(d.decimals);
+    h += std::string(14, '\0');
+  }
+  h += '\x0d';
+  return h;
+}
+
+// The file with its date bytes zeroed, after checking they hold a plausible date.
+std::string masked(const std::string& path) {
+  std::string s = read_file(path);
+  if (s.size() >= 4) {
+    EXPECT_GE(static_cast<unsigned char>(s[1]), 124) << path;  // 2024 or later
+    EXPECT_GE(s[2], 1);
+    EXPECT_LE(s[2], 12);
+    EXPECT_GE(s[3], 1);
+    EXPECT_LE(s[3], 31);
+    s[1] = s[2] = s[3] = '\0';
+  }
+  return s;
+}
+
+std::string expect_error(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "no Error thrown";
+  return "";
+}
+
+const std::vector<Desc> kSmall = {{"NR", 'C', 3, 0}, {"QTY", 'N', 5, 1}};
+
+Table make_small() { return create_table("t.dbf", {{" nr", 'c', 3, 0}, {"qty", 'n', 5, 1}}); }
+
+TEST(TableCreate, NewFileHoldsHeaderDescriptorsAndTerminatorOnly) {
+  TempDir dir;
+  // Names cut to 10, then trimmed and upper-cased; types upper-cased; a memo
+  // field gets width 10 and no decimals whatever its definition holds.
+  Table t = create_table("new", {{"nr", 'c', 8, 0},
+                                 {" long_name_of_field", 'c', 2, 0},
+                                 {"aunr", 'n', 4, 0},
+                                 {"ab", 'm', 0, 3}});
+  EXPECT_EQ(t.path(), "new.dbf");
+  EXPECT_EQ(t.count(), 0u);
+  EXPECT_TRUE(t.eof());
+  t.close();
+  EXPECT_EQ(masked("new.dbf"),
+            header(0x83, 0, {{"NR", 'C', 8, 0}, {"LONG_NAME", 'C', 2, 0}, {"AUNR", 'N', 4, 0}, {"AB", 'M', 10, 0}}));
+  EXPECT_EQ(read_file("new.dbt"), std::string("\x01\x00\x00\x00", 4));
+}
+
+TEST(TableCreate, HandWrittenAuLayout) {
+  TempDir dir;
+  create_table("au.dbf", {{"nr", 'c', 8, 0}, {"au", 'c', 80, 0}, {"aunr", 'n', 4, 0}}).close();
+  std::string want(129, '\0');
+  want[0] = '\x03';
+  want[8] = '\x81';  // header 129
+  want[10] = '\x5d';  // record 93
+  want[31] = '\x01';
+  want.replace(32, 2, "NR");
+  want[32 + 11] = 'C';
+  want[32 + 16] = 8;
+  want.replace(64, 2, "AU");
+  want[64 + 11] = 'C';
+  want[64 + 16] = 80;
+  want.replace(96, 4, "AUNR");
+  want[96 + 11] = 'N';
+  want[96 + 16] = 4;
+  want[128] = '\x0d';
+  EXPECT_EQ(masked("au.dbf"), want);
+}
+
+TEST(TableCreate, BadDefinitionsAreErrors) {
+  TempDir dir;
+  struct Case {
+    std::vector<FieldSpec> fields;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{}, "x.dbf: cannot create a table without fields"},
+      {{{"a", 'c', 0, 0}}, "x.dbf: cannot create field A of width 0"},
+      {{{"a", 'c', 256, 0}}, "x.dbf: cannot create field A of width 256"},
+      {{{"  ", 'c', 3, 0}}, "x.dbf: cannot create a field without name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(expect_error([&] { create_table("x.dbf", c.fields); }), c.error);
+  }
+}
+
+TEST(TableRows, AppendAssignReadAndBytes) {
+  TempDir dir;
+  Table t = make_small();
+  const int nr = t.field("NR");
+  const int qty = t.field("Qty", "N");
+  t.append_blank();
+  t.set_text(nr, "abcd");  // cut to the width
+  t.set_number(qty, 12.25);  // rounded half away from zero
+  t.append_blank();          // stays blank
+  t.append_blank();
+  t.set_text(nr, "x");
+  t.set_number(qty, -1);
+  t.set_deleted(true);
+  t.append_blank();
+  t.set_number(qty, 123456);  // does not fit
+  EXPECT_EQ(t.count(), 4u);
+
+  t.go_top();
+  EXPECT_EQ(t.raw(nr), "abc");
+  EXPECT_EQ(t.raw(qty), " 12.3");
+  EXPECT_DOUBLE_EQ(t.number(qty), 12.3);
+  t.skip();
+  EXPECT_EQ(t.raw(qty), "     ");
+  EXPECT_EQ(t.number(qty), 0.0);
+  EXPECT_EQ(t.text(nr), "");
+  t.skip();
+  EXPECT_TRUE(t.deleted());
+  EXPECT_EQ(t.text(nr), "x");
+  EXPECT_EQ(t.record(), "*x   -1.0");
+  t.close();
+
+  EXPECT_EQ(masked("t.dbf"), header(3, 4, kSmall) + " abc 12.3" + std::string(9, ' ') + "*x   -1.0" +
+                                 "    *****" + "\x1a");
+
+  Table again("t");
+  EXPECT_EQ(again.count(), 4u);
+  EXPECT_EQ(again.recno(), 1u);
+  EXPECT_EQ(again.text(nr), "abc");
+}
+
+TEST(TableRows, EndOfTableReadsBlankAndStays) {
+  TempDir dir;
+  Table t = make_small();
+  EXPECT_TRUE(t.eof());
+  EXPECT_EQ(t.recno(), 1u);
+  t.append_blank();
+  t.set_text(0, "abc");
+  t.set_number(1, 5);
+  for (std::uint32_t to : {0u, 2u, 99u}) {
+    SCOPED_TRACE(to);
+    t.go_to(to);
+    EXPECT_TRUE(t.eof());
+    EXPECT_EQ(t.recno(), 2u);
+    EXPECT_EQ(t.raw(0), "   ");
+    EXPECT_EQ(t.number(1), 0.0);
+    EXPECT_FALSE(t.deleted());
+    t.skip();
+    EXPECT_EQ(t.recno(), 2u);
+  }
+  t.set_text(0, "zzz");  // no row to assign to: nothing changes
+  t.go_to(1);
+  EXPECT_EQ(t.text(0), "abc");
+  EXPECT_EQ(expect_error([&] { t.field("nope"); }), "t.dbf: no field NOPE");
+  EXPECT_EQ(expect_error([&] { t.field("nr", "N"); }), "t.dbf: field NR has type C, expected one of N");
+  EXPECT_EQ(t.find_field("Qty"), 1);
+  EXPECT_EQ(t.find_field("q"), -1);
+}
+
+TEST(TableRows, PackKeepsOrderAndEmptyTableEndsAtTerminator) {
+  TempDir dir;
+  {
+    Table t = make_small();
+    for (const char* v : {"a", "b", "c", "d", "e"}) {
+      t.append_blank();
+      t.set_text(0, v);
+      t.set_deleted(*v == 'b' || *v == 'd');
+    }
+    t.pack();
+    EXPECT_EQ(t.count(), 3u);
+    EXPECT_EQ(t.recno(), 1u);
+    t.close();
+    const std::string rows = std::string(" a  ") + std::string(5, ' ') + " c  " + std::string(5, ' ') + " e  " +
+                             std::string(5, ' ');
+    EXPECT_EQ(masked("t.dbf"), header(3, 3, kSmall) + rows + "\x1a");
+  }
+  {
+    Table t("t.dbf");
+    for (t.go_top(); !t.eof(); t.skip()) t.set_deleted(true);
+    t.pack();
+    EXPECT_TRUE(t.eof());
+    t.close();
+    EXPECT_EQ(masked("t.dbf"), header(3, 0, kSmall));
+  }
+  {
+    Table t("t.dbf");
+    t.append_blank();
+    t.zap();
+    EXPECT_EQ(t.count(), 0u);
+    t.close();
+    EXPECT_EQ(masked("t.dbf"), header(3, 0, kSmall));
+  }
+}
+
+TEST(TableRows, ManyRowsAcrossWindowsWithUpdatesInPlace) {
+  TempDir dir;
+  const std::uint32_t n = 30000;  // several windows of rows
+  {
+    Table t = create_table("big", {{"k", 'n', 6, 0}, {"pad", 'c', 60, 0}});
+    for (std::uint32_t i = 1; i <= n; ++i) {
+      t.append_blank();
+      t.set_number(0, i);
+    }
+    t.close();
+  }
+  {
+    Table t("big");
+    std::uint32_t seen = 0;
+    for (t.go_top(); !t.eof(); t.skip()) {
+      ++seen;
+      ASSERT_EQ(t.number(0), seen);
+      if (seen % 3 == 0) t.set_text(1, "third");
+    }
+    EXPECT_EQ(seen, n);
+    t.go_to(n - 5);  // a jump back loads a small window
+    EXPECT_EQ(t.number(0), n - 5);
+    t.go_to(7);
+    t.set_deleted(true);
+    t.close();
+  }
+  Table t("big");
+  std::uint32_t thirds = 0;
+  for (t.go_top(); !t.eof(); t.skip()) thirds += t.text(1) == "third" ? 1u : 0u;
+  EXPECT_EQ(thirds, n / 3);
+  t.go_to(7);
+  EXPECT_TRUE(t.deleted());
+  t.close();
+  EXPECT_EQ(read_file("big.dbf").size(), 65u + 32 + 67u * n + 1);
+}
+
+// Memo file: 512-byte blocks, first four bytes the next free block.
+TEST(TableMemo, TextsBlocksAndFieldNumbers) {
+  TempDir dir;
+  const std::string s511(511, 'a'), s512(512, 'b'), s1100(1100, 'c');
+  {
+    Table t = create_table("m", {{"nr", 'c', 2, 0}, {"ab", 'm', 0, 0}});
+    const int ab = t.field("ab");
+    t.append_blank();
+    t.set_memo(ab, "hello");
+    t.append_blank();
+    t.set_memo(ab, s511);
+    t.append_blank();
+    t.set_memo(ab, s512);
+    t.append_blank();
+    t.set_memo(ab, s1100);
+    t.append_blank();  // never assigned
+    t.append_blank();
+    t.set_memo(ab, "first");
+    EXPECT_EQ(t.memo(ab), "first");
+    t.set_memo(ab, "second text");  // replaces the first, which is never written
+    EXPECT_EQ(t.raw(ab), "         9");
+    t.go_to(2);
+    EXPECT_EQ(t.memo(ab), s511);
+    t.close();
+  }
+  const std::string rows = std::string("   ") + "         1" + "   " + "         2" + "   " + "         4" + "   " +
+                           "         6" + "   " + std::string(10, ' ') + "   " + "         9";
+  EXPECT_EQ(masked("m.dbf"), header(0x83, 6, {{"NR", 'C', 2, 0}, {"AB", 'M', 10, 0}}) + rows + "\x1a");
+
+  // Each text ends with 1Ah, and 1Ah bytes fill its last block. A text that
+  // would end exactly on a block's last byte gets one more block of 1Ah, so
+  // readers that stop only at two 1Ah bytes stop there too.
+  std::string dbt = u32(10) + std::string(508, '\0');
+  dbt += "hello" + std::string(507, '\x1a');
+  dbt += s511 + std::string(513, '\x1a');
+  dbt += s512 + std::string(512, '\x1a');
+  dbt += s1100 + std::string(3 * 512 - 1100, '\x1a');
+  dbt += "second text" + std::string(512 - 11, '\x1a');
+  EXPECT_EQ(read_file("m.dbt"), dbt);
+
+  Table t("m.dbf");
+  const int ab = t.field("AB");
+  const std::vector<std::string> want = {"hello", s511, s512, s1100, "", "second text"};
+  for (std::size_t i = 0; i < want.size(); ++i, t.skip()) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t.memo(ab), want[i]);
+  }
+  EXPECT_EQ(t.memo(ab), "");  // at the end
+  // A text assigned anew to an earlier row goes to the next free block.
+  t.go_to(1);
+  t.set_memo(ab, "again");
+  EXPECT_EQ(t.raw(ab), "        10");
+  t.close();
+  EXPECT_EQ(read_file("m.dbt").substr(0, 4), u32(11));
+}
+
+TEST(TableMemo, ZapEmptiesTheMemoFile) {
+  TempDir dir;
+  Table t = create_table("m", {{"ab", 'm', 10, 0}});
+  t.append_blank();
+  t.set_memo(0, std::string(2000, 'x'));
+  t.append_blank();
+  t.zap();
+  t.close();
+  EXPECT_EQ(masked("m.dbf"), header(0x83, 0, {{"AB", 'M', 10, 0}}));
+  EXPECT_EQ(read_file("m.dbt"), u32(1));
+}
+
+TEST(TableDefinition, StructureTableAndCreationFromIt) {
+  TempDir dir;
+  Table s = create_structure_table("temp");
+  const int name = s.field("field_name"), type = s.field("field_type"), len = s.field("field_len");
+  const std::vector<std::tuple<const char*, const char*, int>> rows = {
+      {"nr", "c", 8}, {"a_name_longer_than_ten", "n", 6}, {"ab", "m", 0}};
+  for (const auto& [n, ty, w] : rows) {
+    s.append_blank();
+    s.set_text(name, n);
+    s.set_text(type, ty);
+    if (w > 0) s.set_number(len, w);
+  }
+  Table t = create_from_structure(std::move(s), "made");
+  t.close();
+  EXPECT_EQ(masked("temp.dbf"), header(3, 3, {{"FIELD_NAME", 'C', 10, 0}, {"FIELD_TYPE", 'C', 1, 0},
+                                              {"FIELD_LEN", 'N', 3, 0}, {"FIELD_DEC", 'N', 4, 0}}) +
+                                    " nr        c  8    " + " a_name_lonn  6    " + " ab        m       " +
+                                    "\x1a");
+  EXPECT_EQ(masked("made.dbf"), header(0x83, 0, {{"NR", 'C', 8, 0}, {"A_NAME_LON", 'N', 6, 0}, {"AB", 'M', 10, 0}}));
+  EXPECT_EQ(read_file("made.dbt"), u32(1));
+
+  // Copies of the structure, plainly and as rows; the table itself stays open.
+  Table m("made");
+  m.copy_structure("plain");
+  m.copy_structure_extended("rows");
+  EXPECT_EQ(m.count(), 0u);
+  m.close();
+  EXPECT_EQ(masked("plain.dbf"), masked("made.dbf"));
+  EXPECT_EQ(read_file("plain.dbt"), u32(1));
+  EXPECT_EQ(masked("rows.dbf"), header(3, 3, {{"FIELD_NAME", 'C', 10, 0}, {"FIELD_TYPE", 'C', 1, 0},
+                                              {"FIELD_LEN", 'N', 3, 0}, {"FIELD_DEC", 'N', 4, 0}}) +
+                                    " NR        C  8   0" + " A_NAME_LONN  6   0" + " AB        M 10   0" +
+                                    "\x1a");
+}
+
+TEST(TableDefinition, CreationReplacesTableAndMemoFile) {
+  TempDir dir;
+  {
+    Table t = create_table("core", {{"ab", 'm', 10, 0}});
+    t.append_blank();
+    t.set_memo(0, std::string(5000, 'q'));
+    t.close();
+  }
+  ASSERT_GT(read_file("core.dbt").size(), 5000u);
+  create_table("core", {{"nr", 'c', 8, 0}, {"ab", 'm', 10, 0}}).close();
+  EXPECT_EQ(masked("core.dbf"), header(0x83, 0, {{"NR", 'C', 8, 0}, {"AB", 'M', 10, 0}}));
+  EXPECT_EQ(read_file("core.dbt"), u32(1));
+
+  // A table without memo field removes the memo file of the old one.
+  create_table("core", {{"nr", 'c', 8, 0}}).close();
+  EXPECT_NE(::access("core.dbt", F_OK), 0);
+
+  write_file("csau.dbf", "this is no table at all, just some text.........");
+  EXPECT_EQ(expect_error([] { create_table("csau", {{"nr", 'c', 8, 0}}); }),
+            "csau.dbf: not a dBASE table (unknown version byte)");
+  EXPECT_EQ(read_file("csau.dbf"), "this is no table at all, just some text.........");
+}
+
+TEST(TableOpen, HeldByAnotherOpenIsAnError) {
+  TempDir dir;
+  create_table("wc", {{"nr", 'c', 8, 0}}).close();
+  const int fd = ::open("wc.dbf", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(expect_error([] { Table t("wc.dbf"); }), "wc.dbf: in use by another program");
+  EXPECT_EQ(expect_error([] { create_table("wc", {{"nr", 'c', 8, 0}}); }), "wc.dbf: in use by another program");
+  ::close(fd);
+  Table t("wc.dbf");
+  // The table itself holds the lock now.
+  EXPECT_EQ(expect_error([] { Table other("wc.dbf"); }), "wc.dbf: in use by another program");
+}
+
+TEST(TableOpen, HeadersThatDisagreeWithTheFileAreErrors) {
+  TempDir dir;
+  create_table("g", {{"nr", 'c', 8, 0}, {"n", 'n', 4, 0}}).close();
+  const std::string good = header(3, 0, {{"NR", 'C', 8, 0}, {"N", 'N', 4, 0}});
+  ASSERT_EQ(masked("g.dbf"), good);
+  auto with = [&](std::size_t at, std::string bytes) {
+    std::string s = good;
+    s.replace(at, bytes.size(), bytes);
+    return s;
+  };
+  struct Case {
+    std::string bytes;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"", "not a dBASE table (shorter than a header)"},
+      {with(0, "\x04"), "not a dBASE table (unknown version byte)"},
+      {with(8, u16(200)), "not a dBASE table (header longer than the file)"},
+      {with(8, u16(40)), "not a dBASE table (header too short for a field)"},
+      {with(10, u16(40)), "not a dBASE table (record length 40 does not match its fields)"},
+      {with(4, u32(1)), "not a dBASE table (record count 1 runs past the end of the file)"},
+      {with(4, u32(0x7fffffff)) + std::string(13, ' '),
+       "not a dBASE table (record count 2147483647 runs past the end of the file)"},
+      {with(96, "\x20"), "not a dBASE table (field descriptors run past the header)"},
+      {with(8, u16(96)), "not a dBASE table (no end of the field descriptors)"},
+      {with(64 + 16, std::string(1, '\0')), "not a dBASE table (field N has width 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    write_file("bad.dbf", c.bytes);
+    EXPECT_EQ(expect_error([] { Table t("bad.dbf"); }), "bad.dbf: " + c.error);
+  }
+  // Variants of other dBASE-compatible programs open when their fields parse;
+  // a table that is only read is left exactly as it was.
+  for (const char* version : {"\x30", "\x8b", "\xf5", "\x31"}) {
+    write_file("ok.dbf", with(4, u32(1)).replace(0, 1, version) + " abcdefgh   7" + "\x1a");
+    Table t("ok.dbf");
+    EXPECT_EQ(t.text(0), "abcdefgh");
+    EXPECT_EQ(t.number(1), 7.0);
+    t.close();
+    EXPECT_EQ(read_file("ok.dbf"), with(4, u32(1)).replace(0, 1, version) + " abcdefgh   7" + "\x1a");
+  }
+  EXPECT_EQ(expect_error([] { Table t("missing.dbf"); }), "cannot open missing.dbf: No such file or directory");
+}
+
+TEST(TableCopy, CopyToTakesEveryRowAndMemo) {
+  TempDir dir;
+  Table t = create_table("src", {{"nr", 'c', 4, 0}, {"ab", 'm', 10, 0}, {"n", 'n', 3, 0}});
+  for (int i = 1; i <= 3; ++i) {
+    t.append_blank();
+    t.set_text(0, "r" + std::to_string(i));
+    if (i != 2) t.set_memo(1, std::string(static_cast<std::size_t>(i) * 300, static_cast<char>('a' + i)));
+    t.set_number(2, i);
+  }
+  t.set_deleted(true);
+  t.go_to(2);
+  t.copy_to("dst");
+  EXPECT_EQ(t.recno(), 2u);
+  t.close();
+  Table c("dst");
+  ASSERT_EQ(c.count(), 3u);
+  for (int i = 1; i <= 3; ++i, c.skip()) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(c.text(0), "r" + std::to_string(i));
+    EXPECT_EQ(c.memo(1), i == 2 ? "" : std::string(static_cast<std::size_t>(i) * 300, static_cast<char>('a' + i)));
+    EXPECT_EQ(c.number(2), i);
+    EXPECT_EQ(c.deleted(), i == 3);
+  }
+}
+
+}  // namespace
+}  // namespace w2d
