@@ -54,7 +54,10 @@ double leading_number(std::string_view s, bool exponent = false);
 
 // Number to text: right-aligned in `width` with `decimals` decimals, rounded
 // half away from zero, negative zero written as 0; asterisks over the whole
-// width when the number does not fit.
+// width when the number does not fit (also for NaN and infinity). Rounding
+// works on the shortest decimal text that reads back as the same double, the
+// digits a user sees: 0.125 -> "0.13", 1.005 -> "1.01", 2.5 -> "3". A width
+// of 0 or less means no width: the text is as long as it needs to be.
 std::string num_to_text(double value, int width, int decimals);
 
 // Appends num_to_text(value, width, decimals) to `out` without allocating a
