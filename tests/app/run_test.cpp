@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/table.h"
 #include "support/test_support.h"
 
 namespace w2d {
@@ -56,6 +57,58 @@ TEST(Program, UnreadableInputEndsWithTheErrorReport) {
   EXPECT_EQ(names, (std::vector<std::string>{"data.txt", "stderr.out", "stdout.out"}));
 }
 
+// What standard output holds after a run to the end: the explanation, then
+// the closing screen, whose diversity line is the one in "Rao.txt".
+void expect_complete_run() {
+  const std::string rao = read_file("Rao.txt");
+  ASSERT_GT(rao.size(), 2u);
+  const std::string closing = std::string("\n") +
+                              "   The output is contained in a file \"tavlo.txt\" which can be read \n" +
+                              "   into VOSViewer. \n\n" + "   VOsViewer is freely available at " +
+                              WOS2DBF_VIEWER_URL + " . \n\n" +
+                              "   The basemap (for all journals) can be downloaded at \n" + "   " +
+                              WOS2DBF_BASEMAP_URL + " .\n\n" + rao.substr(1) + "\n" +
+                              " (This is also written to the file 'rao.txt'.) \n\n" +
+                              " Press any key ... > \n";
+  EXPECT_EQ(read_file("stdout.out"), kExplanation + closing);
+  EXPECT_EQ(read_file("stderr.out"), "");
+}
+
+TEST(Program, CompleteRunEndsWithStatusZero) {
+  TempDir dir;
+  fs::copy_file(fs::path(WOS2DBF_SOURCE_DIR) / "examples" / "data.txt", "data.txt");
+  {
+    Table map = create_table("tavlo.dbf", {{"id", 'N', 6, 0},
+                                           {"title", 'C', 120, 0},
+                                           {"citedj", 'C', 30, 0},
+                                           {"x", 'N', 10, 4},
+                                           {"y", 'N', 10, 4},
+                                           {"weight", 'N', 8, 4},
+                                           {"npubl", 'N', 6, 0},
+                                           {"cluster", 'N', 5, 0},
+                                           {"blondel", 'N', 5, 0},
+                                           {"red", 'N', 3, 0},
+                                           {"green", 'N', 3, 0},
+                                           {"blue", 'N', 3, 0}});
+    const char* titles[] = {"JOURNAL OF SYNTHETIC BIBLIOMETRICS", "ANNALS OF IMAGINARY SCIENCE",
+                            "UNCITED LETTERS"};
+    for (int i = 0; i < 3; ++i) {
+      map.append_blank();
+      map.set_number(map.field("id"), i + 1);
+      map.set_text(map.field("title"), titles[i]);
+      map.set_text(map.field("citedj"), "J" + std::to_string(i + 1));
+      map.set_number(map.field("x"), 0.5 * i);
+      map.set_number(map.field("y"), -0.25 * i);
+      map.set_number(map.field("cluster"), i + 1);
+      map.set_number(map.field("blondel"), i + 1);
+      for (const char* c : {"red", "green", "blue"}) map.set_number(map.field(c), 100 + i);
+    }
+    map.close();
+  }
+  EXPECT_EQ(run_program(), 0);
+  expect_complete_run();
+}
+
 TEST(Program, DemoFolderRunsToTheClosingScreen) {
   const fs::path examples = fs::path(WOS2DBF_SOURCE_DIR) / "examples";
   if (!fs::exists(examples / "tavlo.dbf")) GTEST_SKIP() << "no base map in examples/ yet";
@@ -63,21 +116,7 @@ TEST(Program, DemoFolderRunsToTheClosingScreen) {
   fs::copy_file(examples / "data.txt", "data.txt");
   fs::copy_file(examples / "tavlo.dbf", "tavlo.dbf");
   EXPECT_EQ(run_program(), 0);
-  EXPECT_EQ(read_file("stderr.out"), "");
-  const std::string out = read_file("stdout.out");
-  const std::string rao = read_file("Rao.txt");
-  ASSERT_GT(rao.size(), 2u);
-  // The rendering ends with the closing screen, whose diversity line is the
-  // one in "Rao.txt".
-  const std::string tail = std::string("\n") +
-                           "   The output is contained in a file \"tavlo.txt\" which can be read \n" +
-                           "   into VOSViewer. \n\n" + "   VOsViewer is freely available at " +
-                           WOS2DBF_VIEWER_URL + " . \n\n" +
-                           "   The basemap (for all journals) can be downloaded at \n" + "   " +
-                           WOS2DBF_BASEMAP_URL + " .\n\n" + rao.substr(1) + "\n" +
-                           " (This is also written to the file 'rao.txt'.) \n\n" +
-                           " Press any key ... > \n";
-  EXPECT_EQ(out, kExplanation + tail);
+  expect_complete_run();
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ TEST_F(ImportDialogue, ExplanationAndPromptStandOnRowsOneToFifteen) {
   for (std::size_t r = want.size(); r < seen.size(); ++r) EXPECT_EQ(seen[r], row_with(0, ""));
   EXPECT_FALSE(console().output());
   EXPECT_TRUE(fs::exists("data2.txt"));
+  for (int r = 0; r < Console::kRows; ++r) EXPECT_EQ(console().row_text(r), row_with(0, ""));
 }
 
 TEST_F(ImportDialogue, ExplanationTextsKeepTheirTrailingBlanks) {
