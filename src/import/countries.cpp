@@ -1,0 +1,81 @@
+// Countries of cs.dbf and the removal of repeated reprint addresses.
+#include "import/countries.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/index.h"
+#include "platform/table.h"
+#include "platform/text.h"
+
+namespace w2d {
+
+namespace {
+
+constexpr std::size_t kCountryWidth = 80;
+
+// The country as the steps leave it: the text after the last comma, leading
+// blanks removed, cut to the field, one final full stop removed; "USA" when
+// it holds those capitals or reads as a state code with a ZIP code.
+void take_country(std::string_view address, std::string& country) {
+  std::string_view after = ltrim(substr(address, static_cast<long>(rat(",", address)) + 1));
+  if (after.size() > kCountryWidth) after = after.substr(0, kCountryWidth);
+  after = rtrim(after);
+  if (!after.empty() && after.back() == '.') after.remove_suffix(1);
+  country.assign(after);
+  if (contains(country, "USA")) {
+    country = "USA";
+    return;
+  }
+  // "MA 02115": a two-letter code, a blank, and a number in characters 4 to 8
+  // of the blank-padded field.
+  const bool third_blank = country.size() < 3 || country[2] == ' ';
+  if (third_blank && leading_number(substr(country, 4, 5), true) > 0) country = "USA";
+}
+
+}  // namespace
+
+void countries_and_reprints(Table& cs) {
+  const int nr = cs.field("nr", "C");
+  const int csnr = cs.field("csnr", "N");
+  const int text = cs.field("cs", "C");
+  const int country = cs.field("country", "C");
+
+  std::string value;
+  std::string address;
+  for (cs.go_top(); !cs.eof(); cs.skip()) {
+    take_country(cs.raw(text), value);
+    cs.set_text(country, value);
+    const std::string_view stored = rtrim(cs.raw(text));
+    if (!stored.empty() && stored.back() == '.') {
+      address.assign(stored.substr(0, stored.size() - 1));
+      cs.set_text(text, address);
+    }
+  }
+
+  // Rows of one record stand together in nr.idx, in the order they were
+  // appended; each author address is compared with the rows after it only.
+  const Index by_key = Index::build(cs, "nr", "nr.idx");
+  std::string key;
+  std::string part;
+  for (std::size_t i = 0; i < by_key.size(); ++i) {
+    cs.go_to(by_key.recno(i));
+    if (cs.number(csnr) == kReprintPosition) continue;
+    key.assign(cs.raw(nr));
+    // The part between the last-but-one and the last comma ("" without comma).
+    const std::string_view author = cs.raw(text);
+    const std::string_view before = substr(author, 1, static_cast<long>(rat(",", author)) - 1);
+    part.assign(substr(before, static_cast<long>(rat(",", before)) + 1));
+    value.assign(rtrim(cs.raw(country)));
+    for (std::size_t j = i + 1; j < by_key.size() && by_key.key(j) == key; ++j) {
+      cs.go_to(by_key.recno(j));
+      if (cs.number(csnr) == kReprintPosition && contains(cs.raw(text), part) &&
+          rtrim(cs.raw(country)) == value) {
+        cs.set_deleted(true);
+      }
+    }
+  }
+  cs.pack();
+}
+
+}  // namespace w2d

@@ -1,0 +1,143 @@
+// Author-address links (csau.dbf) for one address's bracketed author list.
+#include "import/csau.h"
+
+#include <algorithm>
+
+#include "platform/error.h"
+#include "platform/index.h"
+#include "platform/table.h"
+#include "platform/text.h"
+
+namespace w2d {
+
+AuthorLinks::AuthorLinks(Table& full_names_table, const Index& full_names_index, Table& names_table,
+                         const Index& names_index, Table& links_table)
+    : full_names(full_names_table),
+      full_index(full_names_index),
+      names(names_table),
+      name_index(names_index),
+      links(links_table),
+      name_nr(full_names_table.field("nr", "C")),
+      name_au(full_names_table.field("au", "C")),
+      name_aunr(full_names_table.field("aunr", "N")),
+      link_nr(links_table.field("nr", "C")),
+      link_afnr(links_table.field("afnr", "N")),
+      link_csnr(links_table.field("csnr", "N")) {
+  // af.dbf and au.dbf share one layout; the lookups read both by the same numbers.
+  if (names_table.field("nr", "C") != name_nr || names_table.field("au", "C") != name_au ||
+      names_table.field("aunr", "N") != name_aunr) {
+    fail_file(names_table.path(), "fields differ from " + full_names_table.path());
+  }
+  const Field& au = full_names_table.fields()[static_cast<std::size_t>(name_au)];
+  full_key_is_field = full_names_index.key_width() == static_cast<std::size_t>(au.width);
+
+  std::string previous;
+  Block* block = nullptr;
+  for (full_names_table.go_top(); !full_names_table.eof(); full_names_table.skip()) {
+    const std::string_view key = rtrim(full_names_table.raw(name_nr));
+    const std::uint32_t recno = full_names_table.recno();
+    if (block != nullptr && key == previous) {
+      block->last = recno;
+      continue;
+    }
+    previous.assign(key);
+    auto [it, added] = full_blocks.try_emplace(previous, Block{recno, recno, true});
+    block = &it->second;
+    if (!added) {
+      block->whole = false;  // the key comes back after other keys
+      block->last = recno;
+    }
+  }
+}
+
+std::string search_form(std::string_view name) {
+  std::string form = upper(rtrim(name));
+  const std::size_t comma = at(", ", form);
+  const std::size_t keep = comma == 0 ? 3 : comma + 3;
+  if (form.size() > keep) form.resize(keep);
+  return form;
+}
+
+namespace {
+
+void append_link(AuthorLinks& t, Table& table, std::uint32_t recno, std::string_view record_key,
+                 int position) {
+  table.go_to(recno);
+  const double author = table.number(t.name_aunr);
+  t.links.append_blank();
+  t.links.set_number(t.link_csnr, position);
+  t.links.set_number(t.link_afnr, author);
+  t.links.set_text(t.link_nr, record_key);
+}
+
+// Walks the rows of `sought` from the seek's hit in index order while their
+// stored name equals it, and links those of the record `record_key`.
+void walk_rows(AuthorLinks& t, Table& table, const Index& index, std::size_t pos,
+               std::string_view sought, std::string_view record_key, int position) {
+  const std::string_view name = rtrim(sought);
+  const std::string_view key = rtrim(record_key);
+  for (; pos < index.size(); ++pos) {
+    table.go_to(index.recno(pos));
+    if (rtrim(table.raw(t.name_au)) != name) break;
+    if (rtrim(table.raw(t.name_nr)) == key) append_link(t, table, index.recno(pos), record_key, position);
+  }
+}
+
+// The same walk over the full names, without visiting the rows of other
+// records: the rows of one name stand in record order, so the current
+// record's rows among them are found by binary search.
+void walk_full_names(AuthorLinks& t, std::size_t pos, std::string_view sought,
+                     std::string_view record_key, int position) {
+  const Index& index = t.full_index;
+  const std::string_view name = rtrim(sought);
+  const auto block = t.full_blocks.find(std::string(rtrim(record_key)));
+  if (block == t.full_blocks.end()) return;  // the record has no full names
+  if (!t.full_key_is_field || !block->second.whole) {
+    walk_rows(t, t.full_names, index, pos, sought, record_key, position);
+    return;
+  }
+  if (pos >= index.size() || name.size() > index.key_width()) return;
+  const std::string_view hit = index.key(pos);
+  if (hit.substr(0, name.size()) != name || rtrim(hit).size() != name.size()) return;
+
+  // [pos, end): the keys equal to the name.
+  std::size_t low = pos + 1, high = index.size();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (index.key(mid) == hit) low = mid + 1; else high = mid;
+  }
+  const std::size_t end = low;
+  low = pos;
+  high = end;
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (index.recno(mid) < block->second.first) low = mid + 1; else high = mid;
+  }
+  for (std::size_t i = low; i < end && index.recno(i) <= block->second.last; ++i) {
+    append_link(t, t.full_names, index.recno(i), record_key, position);
+  }
+}
+
+}  // namespace
+
+void csau(AuthorLinks& t, std::string_view list, std::string_view record_key, int position) {
+  // The list starts with its "["; the ";" appended ends the last name.
+  std::string rest(substr(list, 2));
+  rest += ';';
+  std::string_view names = rest;
+  for (std::size_t semi = at(";", names); semi != 0; semi = at(";", names)) {
+    // Trailing blanks stay: a name followed by a blank finds only an equal key.
+    const std::string_view name = ltrim(names.substr(0, semi - 1));
+    names.remove_prefix(semi);
+
+    const std::size_t hit = t.full_index.seek(name);
+    if (hit < t.full_index.size()) {
+      walk_full_names(t, hit, name, record_key, position);
+    } else {
+      const std::string form = search_form(name);
+      walk_rows(t, t.names, t.name_index, t.name_index.seek(form), form, record_key, position);
+    }
+  }
+}
+
+}  // namespace w2d

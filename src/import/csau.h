@@ -1,0 +1,62 @@
+// Author-address links: the authors named in an address's bracketed list,
+// looked up by name, become rows of csau.dbf (record key, author position,
+// address position).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace w2d {
+
+class Index;
+class Table;
+
+// The open tables that csau() reads and writes: af.dbf ordered by au8.idx
+// (key au), au.dbf ordered by au9.idx (key upper(au)), and csau.dbf.
+// Construction reads af.dbf once to learn where each record's rows lie.
+class AuthorLinks {
+ public:
+  AuthorLinks(Table& full_names, const Index& full_index, Table& names, const Index& name_index,
+              Table& links);
+
+  Table& full_names;
+  const Index& full_index;
+  Table& names;
+  const Index& name_index;
+  Table& links;
+
+  // Field numbers: nr, au, aunr of af.dbf and au.dbf (same layout); nr, afnr,
+  // csnr of csau.dbf.
+  int name_nr, name_au, name_aunr;
+  int link_nr, link_afnr, link_csnr;
+
+  // The rows of af.dbf that carry one record key (without trailing blanks):
+  // first and last record number, and whether every row in between carries
+  // it too. Within the rows of one name, which au8.idx keeps in record order,
+  // a record's rows can then be found by binary search.
+  struct Block {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    bool whole = true;
+  };
+  std::unordered_map<std::string, Block> full_blocks;
+  bool full_key_is_field = false;  // au8.idx keys are the au field as stored
+};
+
+// Links the names of `list` (the text before an address's first "]", starting
+// with its "[") to the address at `position` of the record `record_key`.
+// Each name is sought among the full names by the index's prefix rule; only
+// when no full name begins with it, its short upper-case form ("SMITH, JO")
+// is sought among the author names. Every row of the name that belongs to
+// record `record_key` appends one link row, in list order and, for one name,
+// in index order.
+void csau(AuthorLinks& tables, std::string_view list, std::string_view record_key, int position);
+
+// The short upper-case search form of a name: trailing blanks removed,
+// upper-cased, cut behind the two characters that follow its first ", " (the
+// first three characters when it has none).
+std::string search_form(std::string_view name);
+
+}  // namespace w2d
