@@ -27,8 +27,8 @@ void write_lines(const std::vector<std::string>& lines) {
   Table t = create_table("data.dbf", {{"data", 'C', 210, 0}, {"fieldn", 'C', 3, 0}});
   for (const std::string& line : lines) {
     t.append_blank();
-    t.set_text(0, substr(line, 4));
-    t.set_text(1, substr(line, 1, 3));
+    t.set_text(0, std::string(substr(line, 4)));
+    t.set_text(1, std::string(substr(line, 1, 3)));
   }
   t.close();
 }
