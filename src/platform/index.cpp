@@ -1,5 +1,5 @@
-// Index building (keys in one flat buffer, record numbers sorted stably by
-// key), the prefix seek, and the index file.
+// Index building (keys in one flat buffer, record numbers sorted by key and
+// then by record number), the prefix seek, and the index file.
 #include "platform/index.h"
 
 #include <algorithm>
@@ -87,20 +87,41 @@ Index Index::build(Table& table, std::string_view expression, const std::string&
     p += width;
   }
 
+  // Sort on the first eight key bytes held beside the record number (one
+  // cache line holds several entries); only equal prefixes compare the rest
+  // of the keys, and equal keys fall back to record order.
+  struct Entry {
+    std::uint64_t prefix;
+    std::uint32_t recno;
+  };
+  std::vector<Entry> entries(n);
+  const char* base = keys.data();
+  const std::size_t head = std::min<std::size_t>(8, width);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const auto* key = reinterpret_cast<const unsigned char*>(base + std::size_t{i} * width);
+    std::uint64_t prefix = 0;
+    for (std::size_t b = 0; b < 8; ++b) prefix = (prefix << 8) | (b < head ? key[b] : 0u);
+    entries[i] = Entry{prefix, i + 1};
+  }
+  std::sort(entries.begin(), entries.end(), [base, width, head](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (width > head) {
+      const int c = std::memcmp(base + std::size_t{a.recno - 1} * width + head,
+                                base + std::size_t{b.recno - 1} * width + head, width - head);
+      if (c != 0) return c < 0;
+    }
+    return a.recno < b.recno;
+  });
+
   Index index;
   index.width_ = width;
   index.recnos_.resize(n);
-  for (std::uint32_t i = 0; i < n; ++i) index.recnos_[i] = i + 1;
-  const char* base = keys.data();
-  // Record numbers start in ascending order, so a stable sort keeps equal
-  // keys in record order; memcmp compares bytes as unsigned.
-  std::stable_sort(index.recnos_.begin(), index.recnos_.end(), [base, width](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(base + std::size_t{a - 1} * width, base + std::size_t{b - 1} * width, width) < 0;
-  });
   index.keys_.resize(keys.size());
   for (std::size_t i = 0; i < n; ++i) {
-    std::memcpy(index.keys_.data() + i * width, base + std::size_t{index.recnos_[i] - 1} * width, width);
+    index.recnos_[i] = entries[i].recno;
+    std::memcpy(index.keys_.data() + i * width, base + std::size_t{entries[i].recno - 1} * width, width);
   }
+  std::vector<Entry>().swap(entries);
 
   ByteWriter out(path);
   out.write(std::string_view("W2DIDX1\n", 8));
