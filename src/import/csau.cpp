@@ -33,7 +33,9 @@ AuthorLinks::AuthorLinks(Table& full_names_table, const Index& full_names_index,
 
   std::string previous;
   Block* block = nullptr;
+  full_aunr.reserve(full_names_table.count());
   for (full_names_table.go_top(); !full_names_table.eof(); full_names_table.skip()) {
+    full_aunr.push_back(full_names_table.number(name_aunr));
     const std::string_view key = rtrim(full_names_table.raw(name_nr));
     const std::uint32_t recno = full_names_table.recno();
     if (block != nullptr && key == previous) {
@@ -60,10 +62,7 @@ std::string search_form(std::string_view name) {
 
 namespace {
 
-void append_link(AuthorLinks& t, Table& table, std::uint32_t recno, std::string_view record_key,
-                 int position) {
-  table.go_to(recno);
-  const double author = table.number(t.name_aunr);
+void append_link(AuthorLinks& t, double author, std::string_view record_key, int position) {
   t.links.append_blank();
   t.links.set_number(t.link_csnr, position);
   t.links.set_number(t.link_afnr, author);
@@ -79,7 +78,7 @@ void walk_rows(AuthorLinks& t, Table& table, const Index& index, std::size_t pos
   for (; pos < index.size(); ++pos) {
     table.go_to(index.recno(pos));
     if (rtrim(table.raw(t.name_au)) != name) break;
-    if (rtrim(table.raw(t.name_nr)) == key) append_link(t, table, index.recno(pos), record_key, position);
+    if (rtrim(table.raw(t.name_nr)) == key) append_link(t, table.number(t.name_aunr), record_key, position);
   }
 }
 
@@ -114,7 +113,7 @@ void walk_full_names(AuthorLinks& t, std::size_t pos, std::string_view sought,
     if (index.recno(mid) < block->second.first) low = mid + 1; else high = mid;
   }
   for (std::size_t i = low; i < end && index.recno(i) <= block->second.last; ++i) {
-    append_link(t, t.full_names, index.recno(i), record_key, position);
+    append_link(t, t.full_aunr[index.recno(i) - 1], record_key, position);
   }
 }
 
@@ -122,9 +121,9 @@ void walk_full_names(AuthorLinks& t, std::size_t pos, std::string_view sought,
 
 void csau(AuthorLinks& t, std::string_view list, std::string_view record_key, int position) {
   // The list starts with its "["; the ";" appended ends the last name.
-  std::string rest(substr(list, 2));
-  rest += ';';
-  std::string_view names = rest;
+  t.list.assign(substr(list, 2));
+  t.list += ';';
+  std::string_view names = t.list;
   for (std::size_t semi = at(";", names); semi != 0; semi = at(";", names)) {
     // Trailing blanks stay: a name followed by a blank finds only an equal key.
     const std::string_view name = ltrim(names.substr(0, semi - 1));

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace w2d {
 
@@ -15,7 +16,8 @@ class Table;
 
 // The open tables that csau() reads and writes: af.dbf ordered by au8.idx
 // (key au), au.dbf ordered by au9.idx (key upper(au)), and csau.dbf.
-// Construction reads af.dbf once to learn where each record's rows lie.
+// Construction reads af.dbf once to learn where each record's rows lie and
+// what positions they hold.
 class AuthorLinks {
  public:
   AuthorLinks(Table& full_names, const Index& full_index, Table& names, const Index& name_index,
@@ -42,7 +44,9 @@ class AuthorLinks {
     bool whole = true;
   };
   std::unordered_map<std::string, Block> full_blocks;
+  std::vector<double> full_aunr;  // aunr of af.dbf by record number - 1
   bool full_key_is_field = false;  // au8.idx keys are the au field as stored
+  std::string list;                // the list being taken apart, reused
 };
 
 // Links the names of `list` (the text before an address's first "]", starting
