@@ -1,8 +1,109 @@
-// Placeholder until this stage is built.
+// The journal overlay: counts the records of core.dbf per journal title and
+// writes the counts, weights and the fixed values of journals without
+// records into overlay.dbf, a copy of the user's base map tavlo.dbf.
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "journalmap/journalmap.h"
+#include "platform/error.h"
+#include "platform/index.h"
+#include "platform/table.h"
+#include "platform/text.h"
 
 namespace w2d {
 
-void journal_overlay() {}
+namespace {
+
+// The fields of the base map that the overlay, the map file and the
+// diversity use, by name and allowed types.
+struct RequiredField {
+  std::string_view name;
+  std::string_view types;
+};
+constexpr RequiredField kRequired[] = {
+    {"id", "NF"},      {"title", "C"},   {"citedj", "C"}, {"x", "NF"},
+    {"y", "NF"},       {"weight", "NF"}, {"npubl", "NF"}, {"cluster", "NF"},
+    {"blondel", "NF"}, {"red", "NF"},    {"green", "NF"}, {"blue", "NF"},
+};
+
+// Stores `value` in a numeric field of the overlay's current row. A number
+// that does not fit the user's field width would be stored as asterisks and
+// read back as 0, giving a silently wrong map; that ends the run instead.
+void store(Table& overlay, int field, double value) {
+  overlay.set_number(field, value);
+  if (overlay.raw(field).find('*') == std::string_view::npos) return;
+  const Field& f = overlay.fields()[static_cast<std::size_t>(field)];
+  fail_file("tavlo.dbf", "field " + f.name + " (" + std::string(1, f.type) + " " +
+                             std::to_string(f.width) + "." + std::to_string(f.decimals) +
+                             ") is too narrow for the value " +
+                             std::string(alltrim(num_to_text(value, 20, f.decimals))));
+}
+
+// Every required field must be present with its type before anything is
+// copied, so that a wrong base map ends the run before it is half processed.
+void check_base_map(const Table& base_map) {
+  for (const RequiredField& f : kRequired) base_map.field(f.name, f.types);
+}
+
+}  // namespace
+
+void journal_overlay() {
+  // Source keys of the records, in key order: equal keys form one run.
+  Table core("core.dbf");
+  core.field("so", "C");
+  const Index so1 = Index::build(core, "upper(substr(so,1,100))", "so1.idx");
+
+  Table tavlo("tavlo.dbf");
+  check_base_map(tavlo);
+  tavlo.copy_to("overlay.dbf");
+  tavlo.close();
+
+  Table overlay("overlay.dbf");
+  const int weight = overlay.field("weight");
+  const int npubl = overlay.field("npubl");
+  for (overlay.go_top(); !overlay.eof(); overlay.skip()) store(overlay, weight, 0.01);
+  const Index so3 = Index::build(overlay, "upper(substr(title,1,100))", "so3.idx");
+
+  // One pass over the runs of equal source keys; each run is sought once
+  // among the title keys, and the first matching journal takes its count.
+  const std::size_t rows = so1.size();
+  std::size_t start = 0;
+  while (start < rows) {
+    const std::string_view vso = so1.key(start);
+    std::size_t end = start + 1;
+    while (end < rows && so1.key(end) == vso) ++end;
+    const double n = static_cast<double>(end - start);
+    const std::size_t found = so3.seek(vso);
+    if (found < so3.size()) {
+      overlay.go_to(so3.recno(found));
+      store(overlay, weight, std::log(n + 1.0) / std::log(4.0));
+      store(overlay, npubl, n);
+    }
+    start = end;
+  }
+
+  // Journals whose stored weight is still the starting value have no records.
+  const int citedj = overlay.field("citedj");
+  const int cluster = overlay.field("cluster");
+  const int blondel = overlay.field("blondel");
+  const int red = overlay.field("red");
+  const int green = overlay.field("green");
+  const int blue = overlay.field("blue");
+  for (overlay.go_top(); !overlay.eof(); overlay.skip()) {
+    if (!(overlay.number(weight) < 0.011)) continue;
+    overlay.set_text(citedj, "");
+    store(overlay, cluster, 1000);
+    store(overlay, blondel, 1000);
+    store(overlay, weight, 0.01);
+    store(overlay, npubl, 0);
+    store(overlay, red, 235);
+    store(overlay, blue, 235);
+    store(overlay, green, 235);
+  }
+  overlay.close();
+  core.close();
+}
 
 }  // namespace w2d
