@@ -1,0 +1,125 @@
+// Speed of the journal map stages on a 20,000-journal base map of which 5,000
+// journals hold records: the overlay (by record count), the map file and the
+// Rao-Stirling diversity.
+#include <benchmark/benchmark.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "journalmap/journalmap.h"
+#include "platform/console.h"
+#include "platform/table.h"
+
+namespace {
+
+constexpr int kJournals = 20000;
+constexpr int kMatched = 5000;
+
+// A fresh working folder per benchmark, removed at the end.
+class WorkDir {
+ public:
+  WorkDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "w2d-journalmap-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    path_ = tmpl;
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~WorkDir() {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(path_);
+  }
+
+ private:
+  std::filesystem::path path_, old_;
+};
+
+std::string title_of(int j) {
+  return "Journal of Studies in Topic " + std::to_string(j) + " and Its Applications";
+}
+
+void make_base_map() {
+  w2d::Table t = w2d::create_table(
+      "tavlo.dbf", {{"id", 'N', 6, 0},     {"title", 'C', 254, 0}, {"citedj", 'C', 40, 0},
+                    {"x", 'N', 8, 4},      {"y", 'N', 8, 4},       {"weight", 'N', 6, 2},
+                    {"npubl", 'N', 6, 0},  {"cluster", 'N', 5, 0}, {"blondel", 'N', 5, 0},
+                    {"red", 'N', 3, 0},    {"green", 'N', 3, 0},   {"blue", 'N', 3, 0}});
+  for (int j = 1; j <= kJournals; ++j) {
+    t.append_blank();
+    t.set_number(0, j);
+    t.set_text(1, title_of(j));
+    t.set_text(2, "J STUD TOPIC " + std::to_string(j));
+    t.set_number(3, (j * 7919 % 33241) / 10000.0);
+    t.set_number(4, (j * 104729 % 20854) / 10000.0);
+    t.set_number(7, j % 20);
+    t.set_number(8, j % 17);
+    for (int c = 9; c < 12; ++c) t.set_number(c, (j * (c + 3)) % 256);
+  }
+  t.close();
+}
+
+// core.dbf in its 27-field layout: the records name 5,000 of the journals in
+// turn (every fourth), one record in ten a journal outside the base map, in
+// upper or mixed case.
+void make_core(int records) {
+  std::vector<w2d::FieldSpec> layout = {
+      {"nr", 'C', 8, 0},    {"ti", 'C', 254, 0}, {"so", 'C', 154, 0}, {"la", 'C', 10, 0},
+      {"dt", 'C', 50, 0},   {"ab", 'M', 10, 0},  {"sn", 'C', 15, 0},  {"pu", 'C', 50, 0},
+      {"tc", 'N', 6, 0},    {"bp", 'C', 10, 0},  {"ep", 'C', 10, 0},  {"pg", 'C', 3, 0},
+      {"j9", 'C', 40, 0},   {"py", 'C', 10, 0},  {"pd", 'C', 10, 0},  {"vl", 'C', 10, 0},
+      {"is", 'C', 5, 0},    {"ut", 'C', 30, 0},  {"rp", 'C', 254, 0}, {"de", 'C', 254, 0},
+      {"nref", 'N', 5, 0},  {"wc", 'C', 254, 0}, {"sc", 'C', 254, 0}, {"id", 'C', 254, 0},
+      {"fu", 'C', 254, 0},  {"fx", 'C', 254, 0}, {"pmid", 'C', 20, 0}};
+  w2d::Table t = w2d::create_table("core.dbf", layout);
+  int matched = 0;
+  for (int i = 1; i <= records; ++i) {
+    t.append_blank();
+    t.set_text(0, "n" + std::to_string(i));
+    std::string so = i % 10 == 0 ? "Unknown Journal " + std::to_string(i % 997)
+                                 : title_of(1 + (matched++ * 7 % kMatched) * (kJournals / kMatched));
+    if (i % 2 == 0)
+      for (char& c : so) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    t.set_text(2, so);
+  }
+  t.close();
+}
+
+void BM_JournalOverlay(benchmark::State& state) {
+  WorkDir dir;
+  make_base_map();
+  make_core(static_cast<int>(state.range(0)));
+  for (auto _ : state) w2d::journal_overlay();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["journals"] = kJournals;
+}
+BENCHMARK(BM_JournalOverlay)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_MapFile(benchmark::State& state) {
+  WorkDir dir;
+  make_base_map();
+  make_core(50000);
+  w2d::journal_overlay();
+  for (auto _ : state) w2d::map_file();
+  w2d::console().reset();
+  state.SetItemsProcessed(state.iterations() * kJournals);
+}
+BENCHMARK(BM_MapFile)->Unit(benchmark::kMillisecond);
+
+void BM_RaoStirling(benchmark::State& state) {
+  WorkDir dir;
+  make_base_map();
+  make_core(50000);
+  w2d::journal_overlay();
+  double d = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(d = w2d::rao_stirling());
+  state.counters["pairs"] = kMatched * (kMatched - 1) / 2.0;
+  state.counters["d"] = d;
+}
+BENCHMARK(BM_RaoStirling)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Hand-made tables for the journal map tests.
+#include "journalmap/fixtures.h"
+
+#include <cstdlib>
+
+#include "support/test_support.h"
+
+namespace w2d::test::fixtures {
+
+void make_table(const std::string& path, const std::vector<FieldSpec>& layout,
+                const std::vector<Row>& rows) {
+  Table t = create_table(path, layout);
+  for (const Row& row : rows) {
+    t.append_blank();
+    for (std::size_t i = 0; i < row.size() && i < layout.size(); ++i) {
+      if (row[i].empty()) continue;
+      const int field = static_cast<int>(i);
+      if (layout[i].type == 'N' || layout[i].type == 'F')
+        t.set_number(field, std::strtod(row[i].c_str(), nullptr));
+      else
+        t.set_text(field, row[i]);
+    }
+  }
+  t.close();
+}
+
+std::vector<FieldSpec> demo_layout() {
+  return {{"id", 'N', 6, 0},     {"title", 'C', 100, 0}, {"citedj", 'C', 40, 0},
+          {"x", 'N', 8, 4},      {"y", 'N', 8, 4},       {"weight", 'N', 6, 2},
+          {"npubl", 'N', 6, 0},  {"cluster", 'N', 5, 0}, {"blondel", 'N', 5, 0},
+          {"red", 'N', 3, 0},    {"green", 'N', 3, 0},   {"blue", 'N', 3, 0}};
+}
+
+Row journal(int id, const std::string& title, const std::string& citedj, double x, double y,
+            int blondel) {
+  return {std::to_string(id), title, citedj, std::to_string(x), std::to_string(y),
+          "0.3", "0", "7", std::to_string(blondel), "1", "2", "3"};
+}
+
+void make_core(const std::vector<std::string>& sources) {
+  std::vector<Row> rows;
+  for (std::size_t i = 0; i < sources.size(); ++i)
+    rows.push_back({"n" + std::to_string(i + 1), sources[i]});
+  make_table("core.dbf", {{"nr", 'C', 8, 0}, {"so", 'C', 154, 0}}, rows);
+}
+
+std::string record_bytes(const std::string& path) {
+  Table t(path);
+  std::string out;
+  for (t.go_top(); !t.eof(); t.skip()) out.append(t.record());
+  t.close();
+  return out;
+}
+
+std::string masked_table(const std::string& path) {
+  std::string bytes = read_file(path);
+  for (std::size_t i = 1; i < 4 && i < bytes.size(); ++i) bytes[i] = '#';
+  return bytes;
+}
+
+}  // namespace w2d::test::fixtures
