@@ -1,5 +1,6 @@
 // The Rao-Stirling diversity of the set over the base map (overlay.dbf).
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "journalmap/journalmap.h"
@@ -15,6 +16,7 @@ constexpr double kYSpan = 2.0854;
 
 struct Journal {
   double npubl, x, y;
+  double share;  // npubl / spubl
 };
 
 }  // namespace
@@ -31,12 +33,15 @@ double rao_stirling() {
   for (overlay.go_top(); !overlay.eof(); overlay.skip()) {
     const double n = overlay.number(npubl);
     spubl += n;
-    if (n != 0) journals.push_back({n, overlay.number(x), overlay.number(y)});
+    if (n != 0) journals.push_back({n, overlay.number(x), overlay.number(y), 0});
   }
   overlay.close();
 
+  for (Journal& j : journals) j.share = j.npubl / spubl;
+
   // Every pair once, the earlier journal first, summed in record order; the
-  // operations and their order are those of a walk over the table rows.
+  // operations and their order are those of a walk over the table rows (a
+  // share computed once is the same number as one computed per pair).
   const double diagonal = std::sqrt(kXSpan * kXSpan + kYSpan * kYSpan);
   double d = 0;
   for (std::size_t i = 0; i < journals.size(); ++i) {
@@ -46,7 +51,7 @@ double rao_stirling() {
       const double dx = std::abs(first.x - second.x);
       const double dy = std::abs(first.y - second.y);
       const double veuclid = std::sqrt(dx * dx + dy * dy) / diagonal;
-      d += (first.npubl / spubl) * (second.npubl / spubl) * veuclid;
+      d += first.share * second.share * veuclid;
     }
   }
   return d * 2;
