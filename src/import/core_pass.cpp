@@ -1,8 +1,107 @@
-// Placeholder until this stage is built.
+// Core pass: one core.dbf row per record, keyed "n" + record number, with the
+// seventeen fields that come from single-line tags.
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "import/record_walk.h"
 #include "import/stages.h"
+#include "platform/table.h"
+#include "platform/text.h"
 
 namespace w2d {
+namespace {
 
-void core_pass() {}
+struct CoreTag {
+  std::string_view tag;    // as the line table holds it: two letters and a blank
+  std::string_view field;  // the core field that receives the value
+  bool number;             // read as a number (tc, nref)
+};
+
+// A tag that occurs on several lines of a record gives the value of its last
+// line; only the tagged line itself is read, never a continuation line.
+constexpr std::array<CoreTag, 17> kCoreTags = {{
+    {"LA ", "la", false},  {"DT ", "dt", false}, {"SN ", "sn", false}, {"PU ", "pu", false},
+    {"TC ", "tc", true},   {"BP ", "bp", false}, {"EP ", "ep", false}, {"PG ", "pg", false},
+    {"J9 ", "j9", false},  {"PY ", "py", false}, {"PD ", "pd", false}, {"VL ", "vl", false},
+    {"IS ", "is", false},  {"UT ", "ut", false}, {"RP ", "rp", false}, {"DE ", "de", false},
+    {"NR ", "nref", true},
+}};
+
+// The whole number that a numeric field of `width` digits stores for `value`:
+// rounded half away from zero and, when it does not fit, held at the largest
+// (or smallest) value that does, so the field stays a readable number.
+double fit_whole(double value, int width) {
+  const double largest = std::pow(10.0, width) - 1;
+  const double smallest = -(std::pow(10.0, width - 1) - 1);
+  const double whole = std::round(value);
+  if (!(whole <= largest)) return largest;  // also catches NaN
+  if (whole < smallest) return smallest;
+  return whole;
+}
+
+}  // namespace
+
+void core_pass() {
+  Table core("core.dbf");
+  core.zap();
+  Table lines("data.dbf");
+
+  const int nr_field = core.field("nr", "C");
+  std::array<int, kCoreTags.size()> fields{};
+  std::array<int, kCoreTags.size()> widths{};
+  for (std::size_t i = 0; i < kCoreTags.size(); ++i) {
+    fields[i] = core.field(kCoreTags[i].field, kCoreTags[i].number ? "N" : "C");
+    widths[i] = core.fields()[static_cast<std::size_t>(fields[i])].width;
+  }
+  TagSet lookup;
+  for (const CoreTag& t : kCoreTags) lookup.add(t.tag);
+
+  // The values of the current record, each cut to its field (a number keeps
+  // the whole line value); an empty value stands for the single blank.
+  std::array<std::string, kCoreTags.size()> values;
+  for (std::string& v : values) v.reserve(256);
+  std::string key;
+  key.reserve(16);
+
+  unsigned long number = 1;
+  if (find_first_record(lines)) {
+    lines.skip();
+    while (!lines.eof()) {
+      for (std::string& v : values) v.clear();
+      for (; !lines.eof(); lines.skip()) {
+        const std::string_view tag = lines.raw(kLineTag);
+        if (tag == kRecordTag) break;
+        const int t = lookup.find(tag);
+        if (t < 0) continue;
+        const auto ti = static_cast<std::size_t>(t);
+        const std::string_view value = lines.raw(kLineValue);
+        values[ti].assign(kCoreTags[ti].number ? value
+                                               : value.substr(0, static_cast<std::size_t>(widths[ti])));
+      }
+
+      record_key(number, key);
+      core.append_blank();
+      core.set_text(nr_field, key);
+      for (std::size_t i = 0; i < kCoreTags.size(); ++i) {
+        if (kCoreTags[i].number) {
+          core.set_number(fields[i], fit_whole(leading_number(alltrim(values[i])), widths[i]));
+        } else if (!values[i].empty()) {
+          core.set_text(fields[i], values[i]);
+        }
+      }
+
+      if (lines.eof()) break;
+      ++number;  // the line is "PT ": the next record begins
+      lines.skip();
+    }
+  }
+
+  lines.close();
+  core.close();
+}
 
 }  // namespace w2d

@@ -2,6 +2,7 @@
 // 100-byte blocks, dropping bytes 254/255, making line ends CR LF and breaking
 // every line at the end of a block that holds no line feed.
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "import/stages.h"
@@ -20,6 +21,36 @@ constexpr std::string_view kBreak = "|||\r\n   ";
 // Turns one block (the bytes read, blank-filled to 100) into the bytes to
 // write; `out` must hold 2 * kBlock + kBreak.size() bytes. Returns the count.
 std::size_t convert_block(char* block, char* out) {
+  // Most blocks hold no CR and no byte 254/255: then only each LF becomes
+  // CR LF. The test is branch-free, so the compiler can vectorise it.
+  unsigned special = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    const auto b = static_cast<unsigned char>(block[i]);
+    special |= static_cast<unsigned>(b >= 254) | static_cast<unsigned>(b == kCR);
+  }
+  if (special == 0) {
+    std::size_t n = 0;
+    const char* p = block;
+    const char* const end = block + kBlock;
+    bool has_lf = false;
+    while (const void* hit = std::memchr(p, kLF, static_cast<std::size_t>(end - p))) {
+      const char* lf = static_cast<const char*>(hit);
+      std::memcpy(out + n, p, static_cast<std::size_t>(lf - p));
+      n += static_cast<std::size_t>(lf - p);
+      out[n++] = kCR;
+      out[n++] = kLF;
+      p = lf + 1;
+      has_lf = true;
+    }
+    std::memcpy(out + n, p, static_cast<std::size_t>(end - p));
+    n += static_cast<std::size_t>(end - p);
+    if (!has_lf) {
+      std::memcpy(out + n, kBreak.data(), kBreak.size());
+      n += kBreak.size();
+    }
+    return n;
+  }
+
   // Bytes 255 and 254 are removed wherever they stand.
   std::size_t len = 0;
   for (std::size_t i = 0; i < kBlock; ++i) {

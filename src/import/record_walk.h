@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/table.h"
@@ -25,6 +28,31 @@ inline bool find_first_record(Table& lines) {
   }
   return false;
 }
+
+// Which of a list of tags ("AU ", "TI ", ...: two bytes and a blank) a line's
+// tag is, with one table lookup on its first two bytes.
+class TagSet {
+ public:
+  TagSet() : slots_(1u << 16, 0) {}
+  explicit TagSet(std::initializer_list<std::string_view> tags) : TagSet() {
+    for (std::string_view t : tags) add(t);
+  }
+  // Adds a tag at the next position (at most 255 tags).
+  void add(std::string_view tag) { slots_[slot(tag)] = ++count_; }
+  // The tag's position in the list, or -1 when it is none of them.
+  int find(std::string_view tag) const {
+    if (tag.size() != 3 || tag[2] != ' ') return -1;
+    return static_cast<int>(slots_[slot(tag)]) - 1;
+  }
+
+ private:
+  static std::size_t slot(std::string_view tag) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(tag[0])) << 8 |
+           static_cast<unsigned char>(tag[1]);
+  }
+  std::vector<std::uint8_t> slots_;
+  std::uint8_t count_ = 0;
+};
 
 // The key `nr` is "n" and the record number in an 8-byte field, so a set may
 // hold at most this many records.

@@ -1,8 +1,138 @@
-// Placeholder until this stage is built.
+// Text pass: the joined text fields of core.dbf (title, source, categories,
+// keywords, funding, the abstract memo) and one au.dbf, af.dbf or em.dbf row
+// per author, full-name or e-mail line; at the end au.idx on af.dbf.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "import/record_walk.h"
 #include "import/stages.h"
+#include "platform/index.h"
+#include "platform/table.h"
+#include "platform/text.h"
 
 namespace w2d {
+namespace {
 
-void text_pass() {}
+constexpr std::string_view kContinuation = "   ";
+
+// Tags whose line and continuation lines are joined into one core field.
+struct JoinedTag {
+  std::string_view tag;
+  std::string_view field;
+};
+constexpr std::array<JoinedTag, 8> kJoinedTags = {{
+    {"TI ", "ti"}, {"SC ", "sc"}, {"WC ", "wc"}, {"ID ", "id"},
+    {"FU ", "fu"}, {"FX ", "fx"}, {"AB ", "ab"}, {"SO ", "so"},
+}};
+
+// Tags whose every line (the tagged one and its continuations) is a row.
+struct ListTag {
+  std::string_view tag;
+  const char* table;
+};
+constexpr std::array<ListTag, 3> kListTags = {{
+    {"AU ", "au.dbf"}, {"AF ", "af.dbf"}, {"EM ", "em.dbf"},
+}};
+
+// `aunr` is four digits wide: a longer run keeps 9999 for its further rows.
+constexpr long kLastPosition = 9999;
+
+// One of the row-per-line tables with its field numbers.
+struct ListTable {
+  explicit ListTable(const char* path)
+      : table(path), nr(table.field("nr", "C")), au(table.field("au", "C")),
+        aunr(table.field("aunr", "N")) {}
+  Table table;
+  int nr;
+  int au;
+  int aunr;
+};
+
+}  // namespace
+
+void text_pass() {
+  Table lines("data.dbf");
+  Table core("core.dbf");
+  const int nr_field = core.field("nr", "C");
+  std::array<int, kJoinedTags.size()> joined_fields{};
+  for (std::size_t i = 0; i < kJoinedTags.size(); ++i) {
+    joined_fields[i] = core.field(kJoinedTags[i].field, kJoinedTags[i].field == "ab" ? "M" : "C");
+  }
+
+  std::array<ListTable, kListTags.size()> lists = {
+      ListTable(kListTags[0].table), ListTable(kListTags[1].table), ListTable(kListTags[2].table)};
+  for (ListTable& l : lists) l.table.zap();
+
+  // Joined tags first, then the row-per-line tags.
+  TagSet tags;
+  for (const JoinedTag& t : kJoinedTags) tags.add(t.tag);
+  for (const ListTag& t : kListTags) tags.add(t.tag);
+  constexpr int kFirstList = static_cast<int>(kJoinedTags.size());
+
+  std::string key;   // the current record's key, as core.dbf holds it
+  std::string text;  // the text of a joined run
+  text.reserve(1 << 14);
+
+  if (find_first_record(lines)) {
+    lines.skip();
+    key.assign(core.raw(nr_field));
+    while (!lines.eof()) {
+      const std::string_view tag = lines.raw(kLineTag);
+      if (tag == kRecordTag) {
+        core.skip();
+        key.assign(core.raw(nr_field));
+        lines.skip();
+        continue;
+      }
+
+      const int found = tags.find(tag);
+      if (found < 0) {
+        lines.skip();
+        continue;
+      }
+      if (found < kFirstList) {
+        const auto joined = static_cast<std::size_t>(found);
+        // The values of the run without their trailing blanks, joined by one
+        // blank; the last value keeps its trailing blanks (they reach the
+        // memo, while the character fields are cut to their width anyway).
+        text.assign(lines.raw(kLineValue));
+        for (lines.skip(); !lines.eof() && lines.raw(kLineTag) == kContinuation; lines.skip()) {
+          text.resize(rtrim(text).size());
+          text += ' ';
+          text += lines.raw(kLineValue);
+        }
+        // A line table with more records than core rows has no row to fill.
+        if (!core.eof()) {
+          const int field = joined_fields[joined];
+          if (kJoinedTags[joined].field == "ab") {
+            core.set_memo(field, text);
+          } else {
+            core.set_text(field, text);
+          }
+        }
+        continue;
+      }
+
+      ListTable& l = lists[static_cast<std::size_t>(found - kFirstList)];
+      long position = 0;
+      do {
+        position = std::min(position + 1, kLastPosition);
+        l.table.append_blank();
+        l.table.set_text(l.nr, key);
+        l.table.set_text(l.au, rtrim(lines.raw(kLineValue)));
+        l.table.set_number(l.aunr, static_cast<double>(position));
+        lines.skip();
+      } while (!lines.eof() && lines.raw(kLineTag) == kContinuation);
+    }
+  }
+
+  Index::build(lists[1].table, "au", "au.idx");
+  for (ListTable& l : lists) l.table.close();
+  core.close();
+  lines.close();
+}
 
 }  // namespace w2d
