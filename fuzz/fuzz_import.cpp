@@ -1,0 +1,29 @@
+// Fuzz target: the whole import on an arbitrary "data.txt".
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "import/stages.h"
+#include "platform/console.h"
+#include "platform/error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  w2d::fuzz::enter_work_folder();
+  w2d::fuzz::write_input("data.txt", data, size);
+  try {
+    w2d::normalise_input();
+    w2d::generate();
+    w2d::load_lines();
+    w2d::core_pass();
+    w2d::text_pass();
+    w2d::address_pass();
+    w2d::reference_pass();
+    w2d::keyword_tables();
+    w2d::abstracts_file();
+    w2d::sc09();
+  } catch (const w2d::Error&) {
+    // A reported error is a correct outcome; crashes and sanitizer reports are not.
+  }
+  w2d::console().reset();
+  return 0;
+}

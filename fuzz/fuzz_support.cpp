@@ -1,0 +1,106 @@
+// Temporary folder, input files and small fixed tables for the fuzz targets.
+#include "fuzz_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/bytefile.h"
+#include "platform/console.h"
+#include "platform/table.h"
+
+namespace w2d::fuzz {
+
+namespace {
+
+std::string g_folder;
+
+void remove_folder() {
+  std::error_code ec;
+  std::filesystem::remove_all(g_folder, ec);
+}
+
+}  // namespace
+
+void enter_work_folder() {
+  if (!g_folder.empty()) return;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "wos2dbf-fuzz-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+  g_folder = tmpl;
+  std::filesystem::current_path(g_folder);
+  std::atexit(remove_folder);
+  console().set_output(false);
+  console().set_keys([] { return -1; });
+}
+
+void write_input(const std::string& name, const std::uint8_t* data, std::size_t size) {
+  ByteWriter out(name);
+  out.write(std::string_view(reinterpret_cast<const char*>(data), size));
+  out.close();
+}
+
+void write_core_fixture() {
+  std::vector<FieldSpec> core = {
+      {"nr", 'C', 8, 0},   {"ti", 'C', 254, 0}, {"so", 'C', 154, 0}, {"la", 'C', 10, 0},
+      {"dt", 'C', 50, 0},  {"ab", 'M', 10, 0},  {"sn", 'C', 15, 0},  {"pu", 'C', 50, 0},
+      {"tc", 'N', 6, 0},   {"bp", 'C', 10, 0},  {"ep", 'C', 10, 0},  {"pg", 'C', 3, 0},
+      {"j9", 'C', 40, 0},  {"py", 'C', 10, 0},  {"pd", 'C', 10, 0},  {"vl", 'C', 10, 0},
+      {"is", 'C', 5, 0},   {"ut", 'C', 30, 0},  {"rp", 'C', 254, 0}, {"de", 'C', 254, 0},
+      {"nref", 'N', 5, 0}, {"wc", 'C', 254, 0}, {"sc", 'C', 254, 0}, {"id", 'C', 254, 0},
+      {"fu", 'C', 254, 0}, {"fx", 'C', 254, 0}, {"pmid", 'C', 20, 0}};
+  Table t = create_table("core.dbf", core);
+  const char* journals[] = {"NATURE", "SCIENCE", "NATURE", "JOURNAL OF INFORMETRICS"};
+  int k = 1;
+  for (const char* so : journals) {
+    t.append_blank();
+    t.set_text(t.field("nr"), "n" + std::to_string(k++));
+    t.set_text(t.field("so"), so);
+    t.set_memo(t.field("ab"), "An abstract.");
+  }
+  t.close();
+  Table au = create_table("au.dbf", {{"nr", 'C', 8, 0}, {"au", 'C', 80, 0}, {"aunr", 'N', 4, 0}});
+  au.append_blank();
+  au.set_text(0, "n1");
+  au.set_text(1, "Smith, J");
+  au.set_number(2, 1);
+  au.close();
+  Table wc = create_table("wc.dbf", {{"nr", 'C', 8, 0}, {"wc", 'C', 60, 0}, {"wcnr", 'N', 4, 0}});
+  wc.append_blank();
+  wc.set_text(0, "n1");
+  wc.set_text(1, "Physics");
+  wc.set_number(2, 1);
+  wc.close();
+}
+
+void write_tavlo_fixture() {
+  Table t = create_table("tavlo.dbf", {{"id", 'N', 6, 0},
+                                       {"title", 'C', 120, 0},
+                                       {"citedj", 'C', 40, 0},
+                                       {"x", 'N', 8, 4},
+                                       {"y", 'N', 8, 4},
+                                       {"weight", 'N', 6, 2},
+                                       {"npubl", 'N', 6, 0},
+                                       {"cluster", 'N', 4, 0},
+                                       {"blondel", 'N', 4, 0},
+                                       {"red", 'N', 3, 0},
+                                       {"green", 'N', 3, 0},
+                                       {"blue", 'N', 3, 0}});
+  const char* titles[] = {"NATURE", "SCIENCE", "JOURNAL OF INFORMETRICS"};
+  int k = 1;
+  for (const char* title : titles) {
+    t.append_blank();
+    t.set_number(t.field("id"), k);
+    t.set_text(t.field("title"), title);
+    t.set_text(t.field("citedj"), title);
+    t.set_number(t.field("x"), 0.5 * k);
+    t.set_number(t.field("y"), -0.25 * k);
+    t.set_number(t.field("blondel"), k);
+    ++k;
+  }
+  t.close();
+}
+
+}  // namespace w2d::fuzz

@@ -1,0 +1,23 @@
+// Shared set-up of the fuzz targets: each process works in a temporary folder
+// of its own, with console output off and no keys.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace w2d::fuzz {
+
+// Creates the process's temporary working folder on the first call and makes
+// it the current folder; switches console output off.
+void enter_work_folder();
+
+// Writes `size` bytes to `name` in the current folder, replacing it.
+void write_input(const std::string& name, const std::uint8_t* data, std::size_t size);
+
+// Writes a small core.dbf (with au.dbf and wc.dbf) and tavlo.dbf that the
+// table-reading targets pair with their fuzzed file.
+void write_core_fixture();
+void write_tavlo_fixture();
+
+}  // namespace w2d::fuzz
