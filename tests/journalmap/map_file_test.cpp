@@ -41,7 +41,7 @@ std::vector<MapCase> map_cases() {
        {node("12", "NATURE", "Nature", "0.1234", "-0.5", "0.5", "3")},
        "\n12,Nature,NATURE,0.1234,-0.5000,0.50,3",
        "\n12,Nature,NATURE,0.1234,-0.5000,0.50,3"},
-      {"no rows", demo_layout(), {}, "", ""},
+      {"no rows: the bare 50-byte header", demo_layout(), {}, "", ""},
       {"a journal without records after one with records", demo_layout(),
        {node("12", "NATURE", "Nature", "0.1234", "-0.5", "0.5", "3"),
         node("7", "Cell", "", "1", "2", "0.01", "1000")},
@@ -78,13 +78,6 @@ TEST(MapFile, WritesTheHeaderAndOneLinePerRowInRecordOrder) {
     EXPECT_EQ(read_file("temp.txt"), "\n" + kHeader + c.temp);
     EXPECT_EQ(read_file("tavlo.txt"), kHeader + c.tavlo);
   }
-}
-
-TEST(MapFile, BaseMapWithoutRowsGivesTheBareHeader) {
-  TempDir dir;
-  make_table("overlay.dbf", demo_layout(), {});
-  map_file();
-  EXPECT_EQ(read_file("tavlo.txt").size(), 50u);
 }
 
 // Rows whose lines make "tavlo.txt" exactly `length` bytes long; titles of
