@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <tuple>
@@ -495,6 +497,39 @@ TEST(TableCopy, CopyToTakesEveryRowAndMemo) {
     EXPECT_EQ(c.number(2), i);
     EXPECT_EQ(c.deleted(), i == 3);
   }
+}
+
+// A write that fails (here: the file size limit, as a full disk would) is an
+// Error, whether it happens while appending or when the table is closed.
+TEST(TableWrite, WriteErrorsAreReported) {
+  TempDir dir;
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct Case {
+    int rows;
+    const char* name;
+  };
+  for (const Case& c : {Case{20000, "many"}, Case{300, "few"}}) {
+    SCOPED_TRACE(c.name);
+    Table t = create_table(c.name, {{"v", 'c', 200, 0}});
+    struct rlimit small = old;
+    small.rlim_cur = 32 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    try {
+      for (int i = 0; i < c.rows; ++i) {
+        t.append_blank();
+        t.set_text(0, "x");
+      }
+      t.close();
+    } catch (const Error& e) {
+      error = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(error, "cannot write " + std::string(c.name) + ".dbf: File too large");
+  }
+  std::signal(SIGXFSZ, old_handler);
 }
 
 }  // namespace
