@@ -122,7 +122,9 @@ void text_pass() {
         position = std::min(position + 1, kLastPosition);
         l.table.append_blank();
         l.table.set_text(l.nr, key);
-        l.table.set_text(l.au, rtrim(lines.raw(kLineValue)));
+        // The value cut to the 80 bytes of `au` and blank-filled is the value
+        // without trailing blanks cut and filled the same way.
+        l.table.set_text(l.au, lines.raw(kLineValue));
         l.table.set_number(l.aunr, static_cast<double>(position));
         lines.skip();
       } while (!lines.eof() && lines.raw(kLineTag) == kContinuation);
