@@ -1,8 +1,65 @@
-// Placeholder until this stage is built.
+// The abstracts file: one line "<key>| <abstract>" per record with an
+// abstract, printed into "temp.txt" (each line after CR LF) and copied to
+// "abstract.txt" without the line break with which "temp.txt" begins.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "import/stages.h"
+#include "platform/bytefile.h"
+#include "platform/console.h"
+#include "platform/table.h"
+#include "platform/text.h"
 
 namespace w2d {
+namespace {
 
-void abstracts_file() {}
+constexpr std::size_t kCopyBlock = 64 * 1024;
+
+void print_abstract_lines() {
+  Table core("core.dbf");
+  const int nr = core.field("nr", "C");
+  const int abstract = core.field("ab", "M");
+
+  remove_file("temp.txt");
+  console().set_printer_file("temp.txt");
+  console().set_printing(true);
+  std::string line;
+  for (; !core.eof(); core.skip()) {
+    const std::string text = core.memo(abstract);
+    const std::string_view kept = rtrim(text);
+    if (!not_blank(kept)) continue;
+    line.assign(core.raw(nr));
+    line.append("| ");
+    line.append(kept);
+    console().line(line);
+  }
+  console().set_printing(false);
+  console().set_printer_file("");
+  core.close();
+}
+
+// Copies `from` to `to` in blocks, leaving out the first `skip` bytes.
+void copy_without_head(const std::string& from, const std::string& to, std::size_t skip) {
+  ByteReader in(from, kCopyBlock);
+  remove_file(to);
+  ByteWriter out(to, kCopyBlock);
+  std::array<char, kCopyBlock> block;
+  for (std::size_t got; (got = in.read(block.data(), block.size())) != 0;) {
+    std::string_view bytes(block.data(), got);
+    const std::size_t dropped = skip < got ? skip : got;
+    skip -= dropped;
+    out.write(bytes.substr(dropped));
+  }
+  out.close();
+}
+
+}  // namespace
+
+void abstracts_file() {
+  print_abstract_lines();
+  copy_without_head("temp.txt", "abstract.txt", 2);
+}
 
 }  // namespace w2d

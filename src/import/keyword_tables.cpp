@@ -1,8 +1,108 @@
-// Placeholder until this stage is built.
+// The keyword and category tables: the lists in core.dbf's fields de, id and
+// wc split item by item into de.dbf, id.dbf and wc.dbf, one row per item with
+// the record key and the item's position in its list.
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "import/stages.h"
+#include "platform/bytefile.h"
+#include "platform/table.h"
+#include "platform/text.h"
 
 namespace w2d {
+namespace {
 
-void keyword_tables() {}
+// Where one list goes: the core field it comes from and the item and
+// position fields of the table being filled.
+struct ListSplit {
+  std::string_view list_field;
+  std::string_view item_field;
+  std::string_view position_field;
+};
+
+void append_item(Table& out, int nr, int item, int position, std::string_view key,
+                 std::string_view text, int number) {
+  out.append_blank();
+  out.set_text(nr, key);
+  out.set_text(item, text);
+  out.set_number(position, number);
+}
+
+// Appends one row per item of every core record's list to `out`. Items are
+// separated by ";" and the byte after it, whatever that byte is; they are
+// stored as they stand (the field width cuts them), never trimmed at the front.
+void split_lists(Table& out, const ListSplit& split) {
+  Table core("core.dbf");
+  const int core_nr = core.field("nr", "C");
+  const int list = core.field(split.list_field, "C");
+  const int nr = out.field("nr", "C");
+  const int item = out.field(split.item_field, "C");
+  const int position = out.field(split.position_field, "N");
+
+  for (; !core.eof(); core.skip()) {
+    const std::string_view key = core.raw(core_nr);
+    std::string_view rest = core.raw(list);
+    if (!not_blank(rest)) continue;
+    std::size_t semicolon = rest.find(';');
+    if (semicolon == std::string_view::npos) {
+      append_item(out, nr, item, position, key, rtrim(rest), 1);
+      continue;
+    }
+    int number = 0;
+    while (semicolon != std::string_view::npos) {
+      ++number;
+      const std::string_view text = rest.substr(0, semicolon);
+      rest = semicolon + 2 < rest.size() ? rest.substr(semicolon + 2) : std::string_view();
+      append_item(out, nr, item, position, key, text, number);
+      semicolon = rest.find(';');
+    }
+    if (not_blank(rest)) append_item(out, nr, item, position, key, rest, number + 1);
+  }
+  core.close();
+}
+
+// de.dbf or id.dbf: an empty copy of au.dbf's structure, then the split.
+void keyword_table(const std::string& path, std::string_view list_field) {
+  {
+    Table authors("au.dbf");
+    remove_file(path);
+    authors.copy_structure(path);
+    authors.close();
+  }
+  Table out(path);
+  split_lists(out, {list_field, "au", "aunr"});
+  out.close();
+}
+
+// wc.dbf: made from au.dbf's structure as rows in temp.dbf, whose second row
+// becomes WC C 60 and whose third becomes WCNR; temp.dbf keeps those rows.
+void category_table() {
+  {
+    Table authors("au.dbf");
+    remove_file("temp.dbf");
+    authors.copy_structure_extended("temp.dbf");
+    authors.close();
+  }
+  Table structure("temp.dbf");
+  const int name = structure.field("field_name", "C");
+  const int width = structure.field("field_len", "N");
+  structure.go_to(2);
+  structure.set_text(name, "WC");
+  structure.set_number(width, 60);
+  structure.skip();
+  structure.set_text(name, "WCNR");
+  Table out = create_from_structure(std::move(structure), "wc.dbf");
+  split_lists(out, {"wc", "wc", "wcnr"});
+  out.close();
+}
+
+}  // namespace
+
+void keyword_tables() {
+  keyword_table("de.dbf", "de");
+  keyword_table("id.dbf", "id");
+  category_table();
+}
 
 }  // namespace w2d

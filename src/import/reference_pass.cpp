@@ -1,8 +1,134 @@
-// Placeholder until this stage is built.
+// The reference pass: one cr.dbf row per cited reference of every record (the
+// "CR " line and each continuation line after it), with the reference text,
+// its DOI part, the cited journal taken from it and the record key.
+#include <string>
+#include <string_view>
+
+#include "import/record_walk.h"
 #include "import/stages.h"
+#include "platform/table.h"
+#include "platform/text.h"
 
 namespace w2d {
+namespace {
 
-void reference_pass() {}
+constexpr std::string_view kReferenceTag = "CR ";
+constexpr std::string_view kContinuationTag = "   ";
+constexpr std::string_view kDoiMark = ", DOI";
+constexpr std::string_view kPatent = "PATENT";
+constexpr std::size_t kJournalWidth = 40;
+
+// The text from two bytes after the first comma (the comma and the byte after
+// it, normally a blank, are skipped).
+std::string_view after_first_comma(std::string_view s) {
+  return substr(s, static_cast<long>(at(",", s)) + 2);
+}
+
+// The text up to its first comma, or all of it when it holds none.
+std::string_view up_to_comma(std::string_view s) {
+  const std::size_t comma = s.find(',');
+  return comma == std::string_view::npos ? s : s.substr(0, comma);
+}
+
+// The cited journal of a reference without its DOI part: the third
+// comma-separated part, or the second for a reference that begins with its
+// year; a trailing number is dropped, and a part that is all number is a patent.
+std::string_view cited_journal(std::string_view text) {
+  if (at(",", text) == 0) return {};
+  const std::string_view first_rest = after_first_comma(text);
+  std::string_view year_journal;
+  if (begins_with(text, "19") || begins_with(text, "20")) year_journal = up_to_comma(first_rest);
+  std::string_view journal;
+  if (at(",", first_rest) != 0) journal = up_to_comma(after_first_comma(first_rest));
+  if (not_blank(year_journal)) journal = year_journal;
+  journal = rtrim(journal);
+
+  if (leading_number(substr(journal, -4)) > 0) {
+    if (leading_number(journal) > 0) return kPatent;
+    journal = rtrim(journal.substr(0, journal.size() < 4 ? 0 : journal.size() - 4));
+  }
+  return journal;
+}
+
+// The journal as the closing cut leaves it: stored blank-padded to the field
+// width, a journal that holds three blanks in a row keeps only the text up to
+// and including the first of them.
+std::string_view cut_at_three_blanks(std::string_view journal) {
+  if (journal.size() > kJournalWidth) journal = journal.substr(0, kJournalWidth);
+  const std::size_t run = journal.find("   ");
+  if (run != std::string_view::npos) return journal.substr(0, run + 1);
+  return journal;
+}
+
+struct ReferenceFields {
+  int nr, cr, journal, doi;
+};
+
+// Writes the reference on the current line of `lines` as one row of `refs`.
+// A reference that ends with ", DOI" takes the next line, whatever it holds,
+// as the rest of its DOI; `lines` then stands on that consumed line.
+void one_reference(Table& lines, Table& refs, const ReferenceFields& f, std::string_view key,
+                   std::string& text) {
+  text.assign(rtrim(lines.raw(kLineValue)));
+  std::string_view doi = " ";
+  std::string_view reference = text;
+  const std::size_t first_doi = at(kDoiMark, text);
+  if (first_doi != 0) {
+    if (rat(kDoiMark, text) == text.size() - kDoiMark.size() + 1) {
+      lines.skip();
+      text.push_back(' ');
+      text.append(alltrim(lines.raw(kLineValue)));
+    }
+    reference = std::string_view(text).substr(0, first_doi - 1);
+    doi = std::string_view(text).substr(first_doi + 1);
+  }
+
+  refs.append_blank();
+  refs.set_text(f.cr, reference);
+  refs.set_text(f.journal, cut_at_three_blanks(cited_journal(reference)));
+  refs.set_text(f.nr, key);
+  refs.set_text(f.doi, doi);
+}
+
+}  // namespace
+
+void reference_pass() {
+  Table lines("data.dbf");
+  Table core("core.dbf");
+  Table refs("cr.dbf");
+  refs.zap();
+
+  const int core_nr = core.field("nr", "C");
+  const ReferenceFields f{refs.field("nr", "C"), refs.field("cr", "C"), refs.field("journalcr", "C"),
+                          refs.field("doi", "C")};
+
+  std::string text;
+  text.reserve(512);
+  if (find_first_record(lines)) {
+    std::string_view key = core.raw(core_nr);
+    lines.skip();
+    while (!lines.eof()) {
+      const std::string_view tag = lines.raw(kLineTag);
+      if (tag == kRecordTag) {
+        core.skip();
+        key = core.raw(core_nr);
+        lines.skip();
+      } else if (tag == kReferenceTag) {
+        one_reference(lines, refs, f, key, text);
+        lines.skip();
+        while (!lines.eof() && lines.raw(kLineTag) == kContinuationTag) {
+          one_reference(lines, refs, f, key, text);
+          lines.skip();
+        }
+      } else {
+        lines.skip();
+      }
+    }
+  }
+
+  refs.close();
+  core.close();
+  lines.close();
+}
 
 }  // namespace w2d

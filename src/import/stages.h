@@ -34,6 +34,10 @@ void keyword_tables();
 void abstracts_file();
 // wc10.dbf, sc.idx, "wc10.vec", then nr.idx on au.dbf and "batch.txt".
 void sc09();
+// The two halves of sc09: temp.dbf, wc10.dbf, sc.idx and "wc10.vec" from
+// wc.dbf; then nr.idx on au.dbf and "batch.txt" from core.dbf.
+void category_counts();
+void record_list();
 
 // The split sign that the normalisation appends to a block without line feed.
 inline constexpr std::string_view kSplitSign = "|||";
