@@ -1,0 +1,128 @@
+// Tests of the record list "batch.txt": one bar-ended line per core row with
+// journal, year, volume, first page, first author and key; and of sc09 as a whole.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "import/output_tables.h"
+#include "import/stages.h"
+#include "platform/console.h"
+#include "platform/error.h"
+
+namespace w2d::test::outputs {
+namespace {
+
+using Authors = std::vector<std::pair<std::string, std::string>>;
+
+class RecordList : public ::testing::Test {
+ protected:
+  void SetUp() override { console().set_output(false); }
+  void TearDown() override {
+    console().reset();
+    console().set_output(true);
+  }
+  TempDir dir_;
+};
+
+struct ListCase {
+  const char* name;
+  std::vector<Row> core;
+  Authors authors;
+  std::string batch;
+};
+
+const Row kInformetrics{{"so", "JOURNAL OF INFORMETRICS"}, {"py", "2012"}, {"vl", "6"}, {"bp", "1"}};
+
+const ListCase kCases[] = {
+    {"no core rows", {}, {{"n1", "Smith, J"}}, ""},
+    {"one record", {kInformetrics}, {{"n1", "Smith, J"}}, "\njournal of informetrics|2012|6|1|smith j|n1|"},
+    {"everything blank, no author", {{{"nr", "n5"}}}, {}, "\n|||||n5|"},
+    {"two records, no author rows",
+     {kInformetrics, kInformetrics},
+     {},
+     "\njournal of informetrics|2012|6|1||n1|\njournal of informetrics|2012|6|1||n2|"},
+    {"the first of three author lines",
+     {kInformetrics},
+     {{"n2", "Other, A"}, {"n1", "Smith, J"}, {"n1", "Jones, K"}, {"n1", "Brown, L"}},
+     "\njournal of informetrics|2012|6|1|smith j|n1|"},
+    {"n1 and n10 keep their own authors",
+     {{{"nr", "n1"}}, {{"nr", "n10"}}, {{"nr", "n11"}}},
+     {{"n10", "Ten, A"}, {"n1", "One, B"}},
+     "\n||||one b|n1|\n||||ten a|n10|\n|||||n11|"},
+    {"commas removed, case lowered, accents kept",
+     {kInformetrics},
+     {{"n1", "Smith, J. A., Jr."}},
+     "\njournal of informetrics|2012|6|1|smith j. a. jr.|n1|"},
+    {"bytes above 127 stay", {{{"so", "\xC9TUDES"}}}, {{"n1", "M\xDCLLER, \xC9"}}, "\n\xC9tudes||||m\xDCller \xC9|n1|"},
+    {"a title with & gives the abbreviation",
+     {{{"so", "SCIENCE & PUBLIC POLICY"}, {"j9", "SCI PUBL POLICY"}}, {{"so", "A & B"}}},
+     {},
+     "\nsci publ policy|||||n1|\n|||||n2|"},
+    {"leading blanks stay, only journal and author are lowered",
+     {{{"so", " JOURNAL"}, {"py", " 2012"}, {"vl", "12A"}, {"bp", "E12"}}},
+     {{"n1", " Smith ,  "}},
+     "\n journal| 2012|12A|E12| smith|n1|"},
+};
+
+class RecordLines : public RecordList, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(RecordLines, WritesOneLinePerRecord) {
+  make_core(GetParam().core);
+  make_author_table("au.dbf", GetParam().authors);
+  record_list();
+  EXPECT_EQ(read_file("batch.txt"), GetParam().batch);
+  EXPECT_TRUE(std::filesystem::exists("nr.idx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordLines, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(RecordList, SecondRunReplacesTheList) {
+  make_core({kInformetrics, kInformetrics});
+  make_author_table("au.dbf", {});
+  record_list();
+  make_core({kInformetrics});
+  record_list();
+  EXPECT_EQ(read_file("batch.txt"), "\njournal of informetrics|2012|6|1||n1|");
+}
+
+// A record list that cannot be created is reported; the category counts,
+// written before it, are complete.
+TEST_F(RecordList, ListThatCannotBeCreatedIsReported) {
+  make_core({kInformetrics});
+  make_author_table("au.dbf", {});
+  {
+    Table categories = create_table("wc.dbf", {{"nr", 'C', 8, 0}, {"wc", 'C', 60, 0}, {"wcnr", 'N', 4, 0}});
+    categories.close();
+  }
+  std::filesystem::create_directory("batch.txt");
+  EXPECT_THROW(sc09(), Error);
+  EXPECT_EQ(read_file("wc10.vec").size(), 463u);
+  EXPECT_EQ(read_dbf("wc10.dbf").records.size(), 224u);
+}
+
+TEST_F(RecordList, Sc09WritesCountsAndList) {
+  make_core({kInformetrics});
+  make_author_table("au.dbf", {{"n1", "Smith, J"}});
+  {
+    Table categories = create_table("wc.dbf", {{"nr", 'C', 8, 0}, {"wc", 'C', 60, 0}, {"wcnr", 'N', 4, 0}});
+    categories.append_blank();
+    categories.set_text(0, "n1");
+    categories.set_text(1, "Information Science & Library Science");
+    categories.close();
+  }
+  sc09();
+  EXPECT_EQ(read_file("batch.txt"), "\njournal of informetrics|2012|6|1|smith j|n1|");
+  const std::string vec = read_file("wc10.vec");
+  EXPECT_EQ(vec.size(), 463u);
+  // INFORMATION SCIENCE & LIBRARY SCIENCE is name 107: its count follows the 108th line feed.
+  std::size_t at = 0;
+  for (int k = 0; k < 108; ++k) at = vec.find('\n', at) + 1;
+  EXPECT_EQ(vec.substr(at, 2), "1\n");
+}
+
+}  // namespace
+}  // namespace w2d::test::outputs
