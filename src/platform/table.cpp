@@ -611,7 +611,7 @@ void Table::set_text(int field, std::string_view value) {
   char* p = t.row_for_write() + f.offset;
   const auto w = static_cast<std::size_t>(f.width);
   const std::size_t n = std::min(w, value.size());
-  std::memcpy(p, value.data(), n);
+  if (n != 0) std::memcpy(p, value.data(), n);  // an empty view may have no data
   std::memset(p + n, ' ', w - n);
 }
 
