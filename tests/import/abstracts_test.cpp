@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct AbstractCase {
   std::vector<Row> core;
   std::string temp;  // expected "temp.txt"
 };
+
+void PrintTo(const AbstractCase& c, std::ostream* os) { *os << c.name; }
 
 const AbstractCase kCases[] = {
     {"no core rows", {}, ""},

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,8 @@ struct CountCase {
   std::vector<std::string> categories;
   std::map<std::string, long> counts;
 };
+
+void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
 
 const CountCase kCountCases[] = {
     {"exact names in any case",

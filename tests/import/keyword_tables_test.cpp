@@ -2,6 +2,7 @@
 // de, id and wc into de.dbf, id.dbf and wc.dbf, and the tables' structures.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct SplitCase {
   std::string list;
   std::vector<std::pair<std::string, long>> items;  // item as stored, position
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 const SplitCase kSplits[] = {
     {"three items", "SOLAR CELLS; THIN FILMS; ZINC OXIDE", {{"SOLAR CELLS", 1}, {"THIN FILMS", 2}, {"ZINC OXIDE", 3}}},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,8 @@ struct ListCase {
   Authors authors;
   std::string batch;
 };
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
 const Row kInformetrics{{"so", "JOURNAL OF INFORMETRICS"}, {"py", "2012"}, {"vl", "6"}, {"bp", "1"}};
 

@@ -2,6 +2,7 @@
 // continuation lines, the DOI split, the cited journal and the record keys.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,8 @@ struct ReferenceCase {
   Lines lines;
   std::vector<std::string> rows;
 };
+
+void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kLong = "Author A, 2000, " + std::string(80, 'J') + ", V1";
 
