@@ -139,7 +139,8 @@ struct Table::Impl {
   std::string blank;  // the blank record, read at the end
 
   // Window of rows win_first .. win_first + win_rows - 1.
-  std::vector<char> win;
+  std::unique_ptr<char[]> win;  // win_alloc rows, grown up to win_cap
+  std::uint32_t win_alloc = 0;
   std::uint32_t win_cap = 0;
   std::uint32_t win_small = 1;
   std::uint32_t win_first = 1;
@@ -177,7 +178,7 @@ struct Table::Impl {
 
   void flush_window() {
     if (dirty_hi > dirty_lo) {
-      write_all(fd, win.data() + std::size_t{dirty_lo} * rec_len,
+      write_all(fd, win.get() + std::size_t{dirty_lo} * rec_len,
                 std::size_t{dirty_hi - dirty_lo} * rec_len, row_offset(win_first + dirty_lo), path);
       dirty_lo = dirty_hi = 0;
     }
@@ -190,30 +191,38 @@ struct Table::Impl {
     last_load = 0;
   }
 
-  void ensure_buffer() {
-    if (win.empty()) win.resize(std::size_t{win_cap} * rec_len);
+  // Room for `rows` rows, keeping the rows held; small tables never take
+  // the whole window.
+  void reserve_rows(std::uint32_t rows) {
+    if (rows <= win_alloc) return;
+    const std::uint32_t n = std::min(win_cap, std::max(rows, win_alloc * 2));
+    std::unique_ptr<char[]> grown(new char[std::size_t{n} * rec_len]);
+    if (win_rows > 0) std::memcpy(grown.get(), win.get(), std::size_t{win_rows} * rec_len);
+    win = std::move(grown);
+    win_alloc = n;
   }
 
   // The current row (1 <= recno <= count), loaded into the window if needed.
   char* row() {
     if (recno >= win_first && recno - win_first < win_rows) {
-      return win.data() + std::size_t{recno - win_first} * rec_len;
+      return win.get() + std::size_t{recno - win_first} * rec_len;
     }
     flush_window();
-    ensure_buffer();
     // Reading on from the window's end doubles the read; a jump reads little,
     // so visiting rows in index order does not read megabytes per row.
     std::uint32_t n = win_small;
     if (win_rows > 0 && recno == win_first + win_rows) n = std::min(win_cap, std::max(win_small, last_load * 2));
     n = std::min(n, count - recno + 1);
+    win_rows = 0;
+    reserve_rows(n);
     const std::size_t bytes = std::size_t{n} * rec_len;
-    if (read_full(fd, win.data(), bytes, row_offset(recno), path) != bytes) {
+    if (read_full(fd, win.get(), bytes, row_offset(recno), path) != bytes) {
       fail_file(path, "cannot read row " + std::to_string(recno) + ": the file ends early");
     }
     win_first = recno;
     win_rows = n;
     last_load = n;
-    return win.data();
+    return win.get();
   }
 
   char* row_for_write() {
@@ -681,11 +690,11 @@ void Table::append_blank() {
   const std::uint32_t r = t.count + 1;
   if (!(t.win_rows > 0 && r == t.win_first + t.win_rows && t.win_rows < t.win_cap)) {
     t.flush_window();
-    t.ensure_buffer();
     t.win_first = r;
     t.win_rows = 0;
   }
-  std::memcpy(t.win.data() + std::size_t{t.win_rows} * t.rec_len, t.blank.data(), t.rec_len);
+  t.reserve_rows(t.win_rows + 1);
+  std::memcpy(t.win.get() + std::size_t{t.win_rows} * t.rec_len, t.blank.data(), t.rec_len);
   ++t.win_rows;
   t.last_load = t.win_rows;
   t.count = r;
@@ -722,25 +731,25 @@ void Table::zap() {
 void Table::pack() {
   Impl& t = *impl_;
   t.flush_all();
-  t.ensure_buffer();
   t.win_rows = 0;
   t.win_first = 1;
+  t.reserve_rows(std::min(t.win_cap, t.count));
   std::uint32_t kept = 0;
   for (std::uint32_t r = 1; r <= t.count;) {
     const std::uint32_t n = std::min(t.win_cap, t.count - r + 1);
     const std::size_t bytes = std::size_t{n} * t.rec_len;
-    if (read_full(t.fd, t.win.data(), bytes, t.row_offset(r), t.path) != bytes) {
+    if (read_full(t.fd, t.win.get(), bytes, t.row_offset(r), t.path) != bytes) {
       fail_file(t.path, "cannot read row " + std::to_string(r) + ": the file ends early");
     }
     std::uint32_t out = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
-      const char* src = t.win.data() + std::size_t{i} * t.rec_len;
+      const char* src = t.win.get() + std::size_t{i} * t.rec_len;
       if (src[0] == '*') continue;
-      if (out != i) std::memmove(t.win.data() + std::size_t{out} * t.rec_len, src, t.rec_len);
+      if (out != i) std::memmove(t.win.get() + std::size_t{out} * t.rec_len, src, t.rec_len);
       ++out;
     }
     if (out > 0 && (kept + 1 != r || out != n)) {
-      write_all(t.fd, t.win.data(), std::size_t{out} * t.rec_len, t.row_offset(kept + 1), t.path);
+      write_all(t.fd, t.win.get(), std::size_t{out} * t.rec_len, t.row_offset(kept + 1), t.path);
     }
     kept += out;
     r += n;

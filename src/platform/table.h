@@ -80,12 +80,15 @@ class Table {
   bool deleted() const;
   std::string_view record() const;           // whole record, flag byte first
 
-  // Assigning to the current row (not at the end).
+  // Assigning to the current row; at the end there is no row and nothing changes.
   void set_text(int field, std::string_view value);  // cut to width, blank-padded
   // Stored right-aligned with the field's width and decimals; a number that
   // does not fit stores asterisks over the width.
   void set_number(int field, double value);
-  void set_memo(int field, std::string_view value);  // text written once, at the next free block
+  // The text goes to the next free block of the memo file. It is written when
+  // a text is assigned to another row or the table is closed, so assigning
+  // again to the same row replaces it without leaving the earlier text behind.
+  void set_memo(int field, std::string_view value);
   void set_deleted(bool deleted);
   void set_record(std::string_view record);          // whole record, flag byte first
 

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -472,6 +473,52 @@ TEST(TableOpen, HeadersThatDisagreeWithTheFileAreErrors) {
     EXPECT_EQ(read_file("ok.dbf"), with(4, u32(1)).replace(0, 1, version) + " abcdefgh   7" + "\x1a");
   }
   EXPECT_EQ(expect_error([] { Table t("missing.dbf"); }), "cannot open missing.dbf: No such file or directory");
+}
+
+// Damaged files: opening and reading every row either works or throws Error,
+// and never reads outside the file (the sanitizer build checks that).
+TEST(TableOpen, DamagedFilesNeverReadOutOfBounds) {
+  TempDir dir;
+  {
+    Table t = create_table("good", {{"nr", 'c', 5, 0}, {"n", 'n', 4, 0}, {"ab", 'm', 0, 0}});
+    for (int i = 0; i < 5; ++i) {
+      t.append_blank();
+      t.set_text(0, "row" + std::to_string(i));
+      t.set_number(1, i);
+      t.set_memo(2, std::string(static_cast<std::size_t>(200 * i), 'm'));
+    }
+    t.close();
+  }
+  const std::string dbf = read_file("good.dbf");
+  const std::string dbt = read_file("good.dbt");
+  std::mt19937 rng(12345);
+  int opened = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::string d = dbf, m = dbt;
+    const int flips = 1 + static_cast<int>(rng() % 3);
+    for (int k = 0; k < flips; ++k) {
+      std::string& target = rng() % 4 == 0 ? m : d;
+      // Mostly the header, where the sizes are.
+      const std::size_t limit = rng() % 2 == 0 ? std::min<std::size_t>(target.size(), 130) : target.size();
+      target[rng() % limit] = static_cast<char>(rng());
+    }
+    if (rng() % 8 == 0) d.resize(rng() % d.size());
+    write_file("bad.dbf", d);
+    write_file("bad.dbt", m);
+    try {
+      Table t("bad.dbf");
+      for (t.go_top(); !t.eof(); t.skip()) {
+        for (int f = 0; f < static_cast<int>(t.fields().size()); ++f) {
+          (void)t.raw(f);
+          (void)t.number(f);
+          if (t.fields()[static_cast<std::size_t>(f)].type == 'M') (void)t.memo(f);
+        }
+      }
+      ++opened;
+    } catch (const Error&) {
+    }
+  }
+  EXPECT_GT(opened, 0);
 }
 
 TEST(TableCopy, CopyToTakesEveryRowAndMemo) {
