@@ -680,7 +680,7 @@ void Table::set_record(std::string_view record) {
   if (t.recno > t.count) return;
   char* p = t.row_for_write();
   const std::size_t n = std::min(record.size(), t.rec_len);
-  std::memcpy(p, record.data(), n);
+  if (n != 0) std::memcpy(p, record.data(), n);
   std::memset(p + n, ' ', t.rec_len - n);
 }
 
