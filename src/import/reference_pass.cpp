@@ -32,7 +32,8 @@ std::string_view up_to_comma(std::string_view s) {
 
 // The cited journal of a reference without its DOI part: the third
 // comma-separated part, or the second for a reference that begins with its
-// year; a trailing number is dropped, and a part that is all number is a patent.
+// year. A journal whose last four bytes read as a number loses them, unless
+// the whole journal reads as a number: then it is a patent.
 std::string_view cited_journal(std::string_view text) {
   if (at(",", text) == 0) return {};
   const std::string_view first_rest = after_first_comma(text);
@@ -45,7 +46,7 @@ std::string_view cited_journal(std::string_view text) {
 
   if (leading_number(substr(journal, -4)) > 0) {
     if (leading_number(journal) > 0) return kPatent;
-    journal = rtrim(journal.substr(0, journal.size() < 4 ? 0 : journal.size() - 4));
+    journal = rtrim(journal.substr(0, journal.size() - 4));  // at least 4 bytes here
   }
   return journal;
 }
