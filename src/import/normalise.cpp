@@ -21,26 +21,40 @@ constexpr std::string_view kBreak = "|||\r\n   ";
 // Turns one block (the bytes read, blank-filled to 100) into the bytes to
 // write; `out` must hold 2 * kBlock + kBreak.size() bytes. Returns the count.
 std::size_t convert_block(char* block, char* out) {
-  // Most blocks hold no CR and no byte 254/255: then only each LF becomes
-  // CR LF. The test is branch-free, so the compiler can vectorise it.
-  unsigned special = 0;
-  for (std::size_t i = 0; i < kBlock; ++i) {
+  // Most blocks take one of two shortcuts, told apart by branch-free tests
+  // that the compiler can vectorise. Without CR and bytes 254/255 only each
+  // LF becomes CR LF. With CR LF line ends (every CR followed by an LF and
+  // every LF after a CR, within the block) the pairs stay as they are; an LF
+  // at the block's start, whose CR was the cut 100th byte of the block
+  // before, gets a CR; a CR as the 100th byte is cut.
+  unsigned high = 0, cr = 0, unpaired = 0;
+  for (std::size_t i = 0; i + 1 < kBlock; ++i) {
     const auto b = static_cast<unsigned char>(block[i]);
-    special |= static_cast<unsigned>(b >= 254) | static_cast<unsigned>(b == kCR);
+    high |= static_cast<unsigned>(b >= 254);
+    cr |= static_cast<unsigned>(b == kCR);
+    unpaired |= static_cast<unsigned>((b == kCR) != (block[i + 1] == kLF));
   }
-  if (special == 0) {
+  const auto last = static_cast<unsigned char>(block[kBlock - 1]);
+  high |= static_cast<unsigned>(last >= 254);
+  cr |= static_cast<unsigned>(last == kCR);
+  if (high == 0 && (cr == 0 || unpaired == 0)) {
     std::size_t n = 0;
     const char* p = block;
-    const char* const end = block + kBlock;
+    const char* const end = block + (last == kCR ? kBlock - 1 : kBlock);
     bool has_lf = false;
-    while (const void* hit = std::memchr(p, kLF, static_cast<std::size_t>(end - p))) {
-      const char* lf = static_cast<const char*>(hit);
-      std::memcpy(out + n, p, static_cast<std::size_t>(lf - p));
-      n += static_cast<std::size_t>(lf - p);
-      out[n++] = kCR;
-      out[n++] = kLF;
-      p = lf + 1;
-      has_lf = true;
+    if (cr == 0) {
+      while (const void* hit = std::memchr(p, kLF, static_cast<std::size_t>(end - p))) {
+        const char* lf = static_cast<const char*>(hit);
+        std::memcpy(out + n, p, static_cast<std::size_t>(lf - p));
+        n += static_cast<std::size_t>(lf - p);
+        out[n++] = kCR;
+        out[n++] = kLF;
+        p = lf + 1;
+        has_lf = true;
+      }
+    } else {
+      if (block[0] == kLF) out[n++] = kCR;
+      has_lf = std::memchr(block, kLF, kBlock) != nullptr;
     }
     std::memcpy(out + n, p, static_cast<std::size_t>(end - p));
     n += static_cast<std::size_t>(end - p);

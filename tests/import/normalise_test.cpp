@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "import/stages.h"
@@ -118,6 +120,59 @@ TEST(Normalise, LongInputIsConvertedBlockByBlock) {
   }
   normalise_input();
   EXPECT_EQ(read_file("data2.txt"), expected);
+}
+
+// The block procedure step by step, written with plain string operations.
+std::string normalise_by_the_rules(const std::string& input) {
+  std::string out;
+  for (std::size_t pos = 0;;) {
+    std::string buffer(100, ' ');
+    const std::string chunk = input.substr(std::min(pos, input.size()), 100);
+    pos += chunk.size();
+    buffer.replace(0, chunk.size(), chunk);
+    for (char gone : {'\xFF', '\xFE'}) buffer.erase(std::remove(buffer.begin(), buffer.end(), gone), buffer.end());
+    if (buffer.size() == 100 && buffer[99] == '\r') buffer.pop_back();
+    std::string crlf;
+    for (char c : buffer) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string folded;
+    for (std::size_t i = 0; i < crlf.size(); ++i) {
+      folded += crlf[i];
+      if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\r') ++i;
+    }
+    if (folded.find('\n') == std::string::npos) folded += kBreak;
+    if (chunk.size() < 100) {
+      const std::size_t keep = folded.find_last_not_of(' ');
+      out += keep == std::string::npos ? "" : folded.substr(0, keep + 1);
+      return out;
+    }
+    out += folded;
+  }
+}
+
+// Random inputs rich in the bytes that matter (CR, LF, 254, 255, blanks),
+// some with CR LF line ends throughout, against the rules step by step.
+TEST(Normalise, AgreesWithTheBlockRulesOnRandomInput) {
+  std::mt19937 rng(20240601);
+  const std::string alphabet = std::string("ab  \r\n\n") + "\xFE\xFF";
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const std::size_t len = rng() % 1200;
+    const bool crlf_lines = round % 2 == 0;
+    std::string input;
+    while (input.size() < len) {
+      if (crlf_lines) {
+        // Lines of random length with CR LF ends; now and then another byte.
+        input += std::string(rng() % 230, static_cast<char>('a' + rng() % 3));
+        input += rng() % 8 ? "\r\n" : std::string(1, alphabet[rng() % alphabet.size()]);
+      } else {
+        input += alphabet[rng() % alphabet.size()];
+      }
+    }
+    TempDir dir;
+    write_file("data.txt", input);
+    normalise_input();
+    ASSERT_EQ(read_file("data2.txt"), normalise_by_the_rules(input));
+  }
 }
 
 TEST(Normalise, UnreadableInputIsAnErrorAndKeepsTheOldCopy) {
