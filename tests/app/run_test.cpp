@@ -57,9 +57,13 @@ TEST(Program, UnreadableInputEndsWithTheErrorReport) {
   EXPECT_EQ(names, (std::vector<std::string>{"data.txt", "stderr.out", "stdout.out"}));
 }
 
-// What standard output holds after a run to the end: the explanation, then
+const char kDialogue[] =
+    "           There is no file data.txt\n"
+    "           Retry? (Y/N) \n";
+
+// What standard output holds after a run to the end: what came before, then
 // the closing screen, whose diversity line is the one in "Rao.txt".
-void expect_complete_run() {
+void expect_complete_run(const std::string& before) {
   const std::string rao = read_file("Rao.txt");
   ASSERT_GT(rao.size(), 2u);
   const std::string closing = std::string("\n") +
@@ -70,43 +74,70 @@ void expect_complete_run() {
                               WOS2DBF_BASEMAP_URL + " .\n\n" + rao.substr(1) + "\n" +
                               " (This is also written to the file 'rao.txt'.) \n\n" +
                               " Press any key ... > \n";
-  EXPECT_EQ(read_file("stdout.out"), kExplanation + closing);
+  EXPECT_EQ(read_file("stdout.out"), before + closing);
   EXPECT_EQ(read_file("stderr.out"), "");
 }
 
-TEST(Program, CompleteRunEndsWithStatusZero) {
+// A base map of three journals, two of which the demo export names.
+void write_base_map() {
+  Table map = create_table("tavlo.dbf", {{"id", 'N', 6, 0},
+                                         {"title", 'C', 120, 0},
+                                         {"citedj", 'C', 30, 0},
+                                         {"x", 'N', 10, 4},
+                                         {"y", 'N', 10, 4},
+                                         {"weight", 'N', 8, 4},
+                                         {"npubl", 'N', 6, 0},
+                                         {"cluster", 'N', 5, 0},
+                                         {"blondel", 'N', 5, 0},
+                                         {"red", 'N', 3, 0},
+                                         {"green", 'N', 3, 0},
+                                         {"blue", 'N', 3, 0}});
+  const char* titles[] = {"JOURNAL OF SYNTHETIC BIBLIOMETRICS", "ANNALS OF IMAGINARY SCIENCE",
+                          "UNCITED LETTERS"};
+  for (int i = 0; i < 3; ++i) {
+    map.append_blank();
+    map.set_number(map.field("id"), i + 1);
+    map.set_text(map.field("title"), titles[i]);
+    map.set_text(map.field("citedj"), "J" + std::to_string(i + 1));
+    map.set_number(map.field("x"), 0.5 * i);
+    map.set_number(map.field("y"), -0.25 * i);
+    map.set_number(map.field("cluster"), i + 1);
+    map.set_number(map.field("blondel"), i + 1);
+    for (const char* c : {"red", "green", "blue"}) map.set_number(map.field(c), 100 + i);
+  }
+  map.close();
+}
+
+TEST(Program, CompleteRunThenARunWithoutInput) {
   TempDir dir;
   fs::copy_file(fs::path(WOS2DBF_SOURCE_DIR) / "examples" / "data.txt", "data.txt");
-  {
-    Table map = create_table("tavlo.dbf", {{"id", 'N', 6, 0},
-                                           {"title", 'C', 120, 0},
-                                           {"citedj", 'C', 30, 0},
-                                           {"x", 'N', 10, 4},
-                                           {"y", 'N', 10, 4},
-                                           {"weight", 'N', 8, 4},
-                                           {"npubl", 'N', 6, 0},
-                                           {"cluster", 'N', 5, 0},
-                                           {"blondel", 'N', 5, 0},
-                                           {"red", 'N', 3, 0},
-                                           {"green", 'N', 3, 0},
-                                           {"blue", 'N', 3, 0}});
-    const char* titles[] = {"JOURNAL OF SYNTHETIC BIBLIOMETRICS", "ANNALS OF IMAGINARY SCIENCE",
-                            "UNCITED LETTERS"};
-    for (int i = 0; i < 3; ++i) {
-      map.append_blank();
-      map.set_number(map.field("id"), i + 1);
-      map.set_text(map.field("title"), titles[i]);
-      map.set_text(map.field("citedj"), "J" + std::to_string(i + 1));
-      map.set_number(map.field("x"), 0.5 * i);
-      map.set_number(map.field("y"), -0.25 * i);
-      map.set_number(map.field("cluster"), i + 1);
-      map.set_number(map.field("blondel"), i + 1);
-      for (const char* c : {"red", "green", "blue"}) map.set_number(map.field(c), 100 + i);
-    }
-    map.close();
-  }
+  write_base_map();
   EXPECT_EQ(run_program(), 0);
-  expect_complete_run();
+  expect_complete_run(kExplanation);
+  const std::string core = read_file("core.dbf");
+
+  // Without "data.txt" the retry question meets the end of input, which
+  // answers "N": nothing is imported, and the journal map is made anew from
+  // the core table of the first run.
+  fs::remove("data.txt");
+  fs::remove("overlay.dbf");
+  fs::remove("Rao.txt");
+  EXPECT_EQ(run_program(), 0);
+  expect_complete_run(std::string(kExplanation) + kDialogue);
+  EXPECT_EQ(read_file("core.dbf"), core);
+  EXPECT_TRUE(fs::exists("overlay.dbf"));
+}
+
+TEST(Program, NoInputAndNoEarlierImportEndsWithTheErrorReport) {
+  TempDir dir;
+  write_base_map();
+  EXPECT_EQ(run_program(), 1);
+  EXPECT_EQ(read_file("stdout.out"), std::string(kExplanation) + kDialogue);
+  const std::string err = read_file("stderr.out");
+  EXPECT_EQ(err.rfind("wos2dbf: ", 0), 0u) << err;
+  EXPECT_NE(err.find("core.dbf"), std::string::npos) << err;
+  EXPECT_EQ(err.back(), '\n');
+  EXPECT_FALSE(fs::exists("Rao.txt"));
 }
 
 TEST(Program, DemoFolderRunsToTheClosingScreen) {
@@ -116,7 +147,7 @@ TEST(Program, DemoFolderRunsToTheClosingScreen) {
   fs::copy_file(examples / "data.txt", "data.txt");
   fs::copy_file(examples / "tavlo.dbf", "tavlo.dbf");
   EXPECT_EQ(run_program(), 0);
-  expect_complete_run();
+  expect_complete_run(kExplanation);
 }
 
 }  // namespace
