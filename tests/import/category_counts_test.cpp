@@ -78,11 +78,19 @@ TEST_F(CategoryCounts, NoCategoriesGiveBlankCountsAndA463ByteVector) {
   expect_counts({});
   EXPECT_EQ(read_file("wc10.vec").size(), 463u);
 
-  const DbfFile table = read_dbf("wc10.dbf");
-  EXPECT_EQ(table.version, 0x03);
-  EXPECT_EQ(table.descriptors, (std::vector<std::string>{"SC C 60 0", "NUMBER N 6 0"}));
-  EXPECT_EQ(table.header_length, 97u);
-  EXPECT_EQ(table.record_length, 67u);
+  // The whole table file: header (date bytes masked), two descriptors, the
+  // terminator, 224 rows of name and blank count, the end-of-file byte.
+  std::string expected("\x03\0\0\0\xE0\0\0\0\x61\0\x43\0", 12);
+  expected += std::string(19, '\0') + '\x01';
+  expected += std::string("SC\0\0\0\0\0\0\0\0\0C\0\0\0\0\x3C\0", 18) + std::string(14, '\0');
+  expected += std::string("NUMBER\0\0\0\0\0N\0\0\0\0\x06\0", 18) + std::string(14, '\0');
+  expected += '\x0D';
+  for (std::string_view name : kCategoryNames) expected += " " + pad(name, 60) + std::string(6, ' ');
+  expected += '\x1A';
+  std::string written = read_file("wc10.dbf");
+  ASSERT_EQ(written.size(), expected.size());
+  written.replace(1, 3, 3, '\0');
+  EXPECT_EQ(written, expected);
   EXPECT_EQ(read_dbf("temp.dbf").records,
             (std::vector<std::string>{" sc        c 60    ", " number    n  6    "}));
 
