@@ -184,13 +184,6 @@ struct Table::Impl {
     }
   }
 
-  void drop_window() {
-    flush_window();
-    win_rows = 0;
-    win_first = 1;
-    last_load = 0;
-  }
-
   // Room for `rows` rows, keeping the rows held; small tables never take
   // the whole window.
   void reserve_rows(std::uint32_t rows) {

@@ -42,7 +42,8 @@ struct Field {
 
 class Table {
  public:
-  // Opens an existing table for exclusive use. Throws Error when the file is
+  // Opens an existing table for exclusive use (a name without extension gets
+  // ".dbf"; the memo file is the name with ".dbt"). Throws Error when the file is
   // missing, held by another process, or not a dBASE table whose header agrees
   // with its size (lengths, record count within the file).
   explicit Table(const std::string& path);
