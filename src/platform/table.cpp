@@ -582,7 +582,8 @@ std::string_view Table::raw(int field) const {
 
 std::string_view Table::text(int field) const { return rtrim(raw(field)); }
 
-double Table::number(int field) const { return leading_number(raw(field)); }
+// Float fields of other programs may hold an exponent.
+double Table::number(int field) const { return leading_number(raw(field), true); }
 
 std::string Table::memo(int field) const {
   Impl& t = *impl_;

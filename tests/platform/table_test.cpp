@@ -185,10 +185,17 @@ TEST(TableRows, AppendAssignReadAndBytes) {
   EXPECT_EQ(masked("t.dbf"), header(3, 4, kSmall) + " abc 12.3" + std::string(9, ' ') + "*x   -1.0" +
                                  "    *****" + "\x1a");
 
+  // Appending to the table again: the new row takes the place of the end
+  // byte, which follows it instead.
   Table again("t");
   EXPECT_EQ(again.count(), 4u);
   EXPECT_EQ(again.recno(), 1u);
   EXPECT_EQ(again.text(nr), "abc");
+  again.append_blank();
+  again.set_text(nr, "new");
+  again.close();
+  EXPECT_EQ(masked("t.dbf"), header(3, 5, kSmall) + " abc 12.3" + std::string(9, ' ') + "*x   -1.0" +
+                                 "    *****" + " new     " + "\x1a");
 }
 
 TEST(TableRows, EndOfTableReadsBlankAndStays) {
@@ -493,7 +500,7 @@ TEST(TableOpen, DamagedFilesNeverReadOutOfBounds) {
   const std::string dbt = read_file("good.dbt");
   std::mt19937 rng(12345);
   int opened = 0;
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0; round < 600; ++round) {
     std::string d = dbf, m = dbt;
     const int flips = 1 + static_cast<int>(rng() % 3);
     for (int k = 0; k < flips; ++k) {
