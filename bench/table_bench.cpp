@@ -70,6 +70,8 @@ void BM_PlainWrite(benchmark::State& state) {
   std::vector<char> block(1 << 20, 'x');
   const std::size_t total = std::size_t{rows} * kRowBytes;
   for (auto _ : state) {
+    // Replaced as the table creation replaces a table: deleted, then created.
+    ::unlink(path.c_str());
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     for (std::size_t done = 0; done < total;) {
       const std::size_t n = std::min(block.size(), total - done);
