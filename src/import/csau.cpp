@@ -31,6 +31,12 @@ AuthorLinks::AuthorLinks(Table& full_names_table, const Index& full_names_index,
   const Field& au = full_names_table.fields()[static_cast<std::size_t>(name_au)];
   full_key_is_field = full_names_index.key_width() == static_cast<std::size_t>(au.width);
 
+  full_run_end.resize(full_names_index.size());
+  for (std::size_t i = full_names_index.size(); i-- > 0;) {
+    const bool same = i + 1 < full_names_index.size() && full_names_index.key(i + 1) == full_names_index.key(i);
+    full_run_end[i] = same ? full_run_end[i + 1] : static_cast<std::uint32_t>(i + 1);
+  }
+
   std::string previous;
   Block* block = nullptr;
   full_aunr.reserve(full_names_table.count());
@@ -100,14 +106,8 @@ void walk_full_names(AuthorLinks& t, std::size_t pos, std::string_view sought,
   if (hit.substr(0, name.size()) != name || rtrim(hit).size() != name.size()) return;
 
   // [pos, end): the keys equal to the name.
-  std::size_t low = pos + 1, high = index.size();
-  while (low < high) {
-    const std::size_t mid = low + (high - low) / 2;
-    if (index.key(mid) == hit) low = mid + 1; else high = mid;
-  }
-  const std::size_t end = low;
-  low = pos;
-  high = end;
+  const std::size_t end = t.full_run_end[pos];
+  std::size_t low = pos, high = end;
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
     if (index.recno(mid) < block->second.first) low = mid + 1; else high = mid;

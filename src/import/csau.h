@@ -45,6 +45,9 @@ class AuthorLinks {
   };
   std::unordered_map<std::string, Block> full_blocks;
   std::vector<double> full_aunr;  // aunr of af.dbf by record number - 1
+  // For each position of au8.idx, the position behind the last key equal to
+  // its own.
+  std::vector<std::uint32_t> full_run_end;
   bool full_key_is_field = false;  // au8.idx keys are the au field as stored
   std::string list;                // the list being taken apart, reused
 };
