@@ -3,12 +3,19 @@
 
 #include <algorithm>
 
-#include "platform/error.h"
 #include "platform/index.h"
 #include "platform/table.h"
 #include "platform/text.h"
 
 namespace w2d {
+
+namespace {
+
+AuthorLinks::NameFields fields_of(const Table& table) {
+  return {table.field("nr", "C"), table.field("au", "C"), table.field("aunr", "N")};
+}
+
+}  // namespace
 
 AuthorLinks::AuthorLinks(Table& full_names_table, const Index& full_names_index, Table& names_table,
                          const Index& names_index, Table& links_table)
@@ -17,18 +24,12 @@ AuthorLinks::AuthorLinks(Table& full_names_table, const Index& full_names_index,
       names(names_table),
       name_index(names_index),
       links(links_table),
-      name_nr(full_names_table.field("nr", "C")),
-      name_au(full_names_table.field("au", "C")),
-      name_aunr(full_names_table.field("aunr", "N")),
+      full_fields(fields_of(full_names_table)),
+      name_fields(fields_of(names_table)),
       link_nr(links_table.field("nr", "C")),
       link_afnr(links_table.field("afnr", "N")),
       link_csnr(links_table.field("csnr", "N")) {
-  // af.dbf and au.dbf share one layout; the lookups read both by the same numbers.
-  if (names_table.field("nr", "C") != name_nr || names_table.field("au", "C") != name_au ||
-      names_table.field("aunr", "N") != name_aunr) {
-    fail_file(names_table.path(), "fields differ from " + full_names_table.path());
-  }
-  const Field& au = full_names_table.fields()[static_cast<std::size_t>(name_au)];
+  const Field& au = full_names_table.fields()[static_cast<std::size_t>(full_fields.au)];
   full_key_is_field = full_names_index.key_width() == static_cast<std::size_t>(au.width);
 
   full_run_end.resize(full_names_index.size());
@@ -41,8 +42,8 @@ AuthorLinks::AuthorLinks(Table& full_names_table, const Index& full_names_index,
   Block* block = nullptr;
   full_aunr.reserve(full_names_table.count());
   for (full_names_table.go_top(); !full_names_table.eof(); full_names_table.skip()) {
-    full_aunr.push_back(full_names_table.number(name_aunr));
-    const std::string_view key = rtrim(full_names_table.raw(name_nr));
+    full_aunr.push_back(full_names_table.number(full_fields.aunr));
+    const std::string_view key = rtrim(full_names_table.raw(full_fields.nr));
     const std::uint32_t recno = full_names_table.recno();
     if (block != nullptr && key == previous) {
       block->last = recno;
@@ -77,14 +78,14 @@ void append_link(AuthorLinks& t, double author, std::string_view record_key, int
 
 // Walks the rows of `sought` from the seek's hit in index order while their
 // stored name equals it, and links those of the record `record_key`.
-void walk_rows(AuthorLinks& t, Table& table, const Index& index, std::size_t pos,
-               std::string_view sought, std::string_view record_key, int position) {
+void walk_rows(AuthorLinks& t, Table& table, const AuthorLinks::NameFields& f, const Index& index,
+               std::size_t pos, std::string_view sought, std::string_view record_key, int position) {
   const std::string_view name = rtrim(sought);
   const std::string_view key = rtrim(record_key);
   for (; pos < index.size(); ++pos) {
     table.go_to(index.recno(pos));
-    if (rtrim(table.raw(t.name_au)) != name) break;
-    if (rtrim(table.raw(t.name_nr)) == key) append_link(t, table.number(t.name_aunr), record_key, position);
+    if (rtrim(table.raw(f.au)) != name) break;
+    if (rtrim(table.raw(f.nr)) == key) append_link(t, table.number(f.aunr), record_key, position);
   }
 }
 
@@ -98,7 +99,7 @@ void walk_full_names(AuthorLinks& t, std::size_t pos, std::string_view sought,
   const auto block = t.full_blocks.find(std::string(rtrim(record_key)));
   if (block == t.full_blocks.end()) return;  // the record has no full names
   if (!t.full_key_is_field || !block->second.whole) {
-    walk_rows(t, t.full_names, index, pos, sought, record_key, position);
+    walk_rows(t, t.full_names, t.full_fields, index, pos, sought, record_key, position);
     return;
   }
   if (pos >= index.size() || name.size() > index.key_width()) return;
@@ -134,7 +135,7 @@ void csau(AuthorLinks& t, std::string_view list, std::string_view record_key, in
       walk_full_names(t, hit, name, record_key, position);
     } else {
       const std::string form = search_form(name);
-      walk_rows(t, t.names, t.name_index, t.name_index.seek(form), form, record_key, position);
+      walk_rows(t, t.names, t.name_fields, t.name_index, t.name_index.seek(form), form, record_key, position);
     }
   }
 }

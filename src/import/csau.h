@@ -29,9 +29,11 @@ class AuthorLinks {
   const Index& name_index;
   Table& links;
 
-  // Field numbers: nr, au, aunr of af.dbf and au.dbf (same layout); nr, afnr,
-  // csnr of csau.dbf.
-  int name_nr, name_au, name_aunr;
+  // Field numbers of af.dbf, au.dbf and csau.dbf.
+  struct NameFields {
+    int nr, au, aunr;
+  };
+  NameFields full_fields, name_fields;
   int link_nr, link_afnr, link_csnr;
 
   // The rows of af.dbf that carry one record key (without trailing blanks):
