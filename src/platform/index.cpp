@@ -8,7 +8,6 @@
 #include "platform/bytefile.h"
 #include "platform/error.h"
 #include "platform/table.h"
-#include "platform/text.h"
 
 namespace w2d {
 
