@@ -1,8 +1,6 @@
 // Author-address links (csau.dbf) for one address's bracketed author list.
 #include "import/csau.h"
 
-#include <algorithm>
-
 #include "platform/index.h"
 #include "platform/table.h"
 #include "platform/text.h"
