@@ -41,7 +41,7 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDI
 
 # Seeds made at fuzz time, never committed: the demo folder, the first records
 # of each real export, and the tables a run of the program leaves behind.
-seeds=$build/seeds
+seeds=$build/seeds-$target
 rm -rf "$seeds"
 mkdir -p "$seeds/import" "$seeds/tavlo" "$seeds/core"
 cp examples/data.txt "$seeds/import/demo.txt"
@@ -99,12 +99,13 @@ for t in "${targets[@]}"; do
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   if [ "$jobs" -gt 1 ]; then
-    rm -f "$build"/fuzz-*.log
-    (cd "$build" && "$root/$build/fuzz/fuzz_$t" "${args[@]}" -jobs="$jobs" -workers="$jobs" \
+    # Each process writes its log to fuzz-<n>.log in the target's log folder.
+    logs=$build/logs/$t
+    rm -rf "$logs" && mkdir -p "$logs"
+    (cd "$logs" && "$root/$build/fuzz/fuzz_$t" "${args[@]}" -jobs="$jobs" -workers="$jobs" \
        "$root/$corpus" "$root/fuzz/corpus/$t" "$root/$seeds/$t")
-    # Each process writes its log to fuzz-<n>.log in the build folder.
     total=0
-    for log in "$build"/fuzz-*.log; do
+    for log in "$logs"/fuzz-*.log; do
       n=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
       total=$(( total + ${n:-0} ))
     done
