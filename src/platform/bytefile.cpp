@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,19 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-void remove_file(const std::string& path) { ::unlink(path.c_str()); }
+void remove_file(const std::string& path) {
+  // A file that another program holds locked (an open table) is left alone,
+  // as systems do that cannot delete an open file: unlinking it would take
+  // the file away from under that program and lose what it writes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (!held) ::unlink(path.c_str());
+    ::close(fd);
+    return;
+  }
+  ::unlink(path.c_str());
+}
 
 ByteReader::ByteReader(const std::string& path, std::size_t buffer_size)
     : path_(path), buf_(buffer_size, '\0') {

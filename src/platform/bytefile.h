@@ -10,7 +10,8 @@ namespace w2d {
 
 bool file_exists(const std::string& path);
 // Deletes a file; a missing file (or a failing delete) is silent, as the
-// following creation either replaces the file or reports the failure.
+// following creation either replaces the file or reports the failure. A file
+// that another program holds locked is not deleted.
 void remove_file(const std::string& path);
 
 // Buffered sequential reader.
