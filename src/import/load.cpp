@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -72,12 +73,13 @@ void load_lines() {
   RowWriter rows(lines);
 
   ByteReader in("data2.txt");
-  std::string chunk(1 << 20, '\0');
+  constexpr std::size_t kChunk = 1 << 20;
+  const std::unique_ptr<char[]> chunk(new char[kChunk]);  // not zero-filled: small files touch little
   std::string carry;  // the start of a line that runs past the chunk
   for (;;) {
-    const std::size_t got = in.read(&chunk[0], chunk.size());
+    const std::size_t got = in.read(chunk.get(), kChunk);
     if (got == 0) break;
-    std::string_view rest(chunk.data(), got);
+    std::string_view rest(chunk.get(), got);
     for (;;) {
       const std::size_t lf = rest.find('\n');
       if (lf == std::string_view::npos) {

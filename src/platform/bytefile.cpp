@@ -1,6 +1,7 @@
 // Buffered raw byte files over POSIX descriptors.
 #include "platform/bytefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -32,7 +33,7 @@ void remove_file(const std::string& path) {
 }
 
 ByteReader::ByteReader(const std::string& path, std::size_t buffer_size)
-    : path_(path), buf_(buffer_size, '\0') {
+    : path_(path), size_(std::max<std::size_t>(buffer_size, 1)), buf_(new char[size_]) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) fail_errno("cannot open", path, errno);
   struct stat st {};
@@ -51,7 +52,7 @@ bool ByteReader::refill() {
   if (at_end_) return false;
   pos_ = end_ = 0;
   for (;;) {
-    ssize_t got = ::read(fd_, &buf_[0], buf_.size());
+    ssize_t got = ::read(fd_, buf_.get(), size_);
     if (got < 0) {
       if (errno == EINTR) continue;
       fail_errno("cannot read", path_, errno);
@@ -70,7 +71,7 @@ std::size_t ByteReader::read(char* dst, std::size_t n) {
   while (done < n) {
     if (pos_ == end_ && !refill()) break;
     std::size_t take = std::min(n - done, end_ - pos_);
-    std::memcpy(dst + done, buf_.data() + pos_, take);
+    std::memcpy(dst + done, buf_.get() + pos_, take);
     pos_ += take;
     done += take;
   }
@@ -78,7 +79,7 @@ std::size_t ByteReader::read(char* dst, std::size_t n) {
 }
 
 ByteWriter::ByteWriter(const std::string& path, std::size_t buffer_size)
-    : path_(path), buf_(buffer_size, '\0') {
+    : path_(path), size_(std::max<std::size_t>(buffer_size, 1)), buf_(new char[size_]) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd_ < 0) fail_errno("cannot create", path, errno);
 }
@@ -97,7 +98,7 @@ ByteWriter::~ByteWriter() {
 void ByteWriter::flush() {
   std::size_t off = 0;
   while (off < used_) {
-    ssize_t put = ::write(fd_, buf_.data() + off, used_ - off);
+    ssize_t put = ::write(fd_, buf_.get() + off, used_ - off);
     if (put < 0) {
       if (errno == EINTR) continue;
       used_ = 0;
@@ -109,7 +110,7 @@ void ByteWriter::flush() {
 }
 
 void ByteWriter::write(std::string_view bytes) {
-  if (bytes.size() >= buf_.size()) {
+  if (bytes.size() >= size_) {
     flush();
     std::size_t off = 0;
     while (off < bytes.size()) {
@@ -122,13 +123,13 @@ void ByteWriter::write(std::string_view bytes) {
     }
     return;
   }
-  if (used_ + bytes.size() > buf_.size()) flush();
-  std::memcpy(&buf_[used_], bytes.data(), bytes.size());
+  if (used_ + bytes.size() > size_) flush();
+  std::memcpy(buf_.get() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
 }
 
 void ByteWriter::write(char byte) {
-  if (used_ == buf_.size()) flush();
+  if (used_ == size_) flush();
   buf_[used_++] = byte;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,9 @@ class ByteReader {
   bool refill();
   std::string path_;
   int fd_ = -1;
-  std::string buf_;
+  // Not zero-filled: a small file touches only the pages it uses.
+  std::size_t size_;
+  std::unique_ptr<char[]> buf_;
   std::size_t pos_ = 0, end_ = 0;
   bool at_end_ = false;
 };
@@ -57,7 +60,8 @@ class ByteWriter {
  private:
   std::string path_;
   int fd_ = -1;
-  std::string buf_;
+  std::size_t size_;
+  std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;
 };
 
