@@ -1,14 +1,21 @@
-// Fuzz target: the whole import on an arbitrary "data.txt".
+// Fuzz target: the whole import on an arbitrary "data.txt", then the journal
+// map of its records over a small fixed base map.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz_support.h"
 #include "import/stages.h"
+#include "journalmap/journalmap.h"
 #include "platform/console.h"
 #include "platform/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   w2d::fuzz::enter_work_folder();
+  static bool fixture_written = false;
+  if (!fixture_written) {
+    w2d::fuzz::write_tavlo_fixture();
+    fixture_written = true;
+  }
   w2d::fuzz::write_input("data.txt", data, size);
   try {
     w2d::normalise_input();
@@ -21,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w2d::keyword_tables();
     w2d::abstracts_file();
     w2d::sc09();
+    w2d::console().reset();
+    w2d::journal_overlay();
+    w2d::map_file();
+    w2d::console().reset();
+    (void)w2d::rao_stirling();
   } catch (const w2d::Error&) {
     // A reported error is a correct outcome; crashes and sanitizer reports are not.
   }

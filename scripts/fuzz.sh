@@ -94,7 +94,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   per_job=$(( (runs + jobs - 1) / jobs ))
   echo "== fuzz_$t: $runs executions in $jobs process(es), max_len $max_len"
-  args=(-max_len="$max_len" -timeout="$timeout" -rss_limit_mb=4096 -runs="$per_job"
+  args=(-max_len="$max_len" -timeout="$timeout" -rss_limit_mb=4096 -malloc_limit_mb=512 -runs="$per_job"
         -artifact_prefix="$root/$findings/" -print_final_stats=1 "${extra[@]}")
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
