@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "import/stages.h"
 #include "journalmap/journalmap.h"
 #include "platform/console.h"
 #include "platform/table.h"
@@ -67,15 +68,7 @@ void make_base_map() {
 // turn (every fourth), one record in ten a journal outside the base map, in
 // upper or mixed case.
 void make_core(int records) {
-  std::vector<w2d::FieldSpec> layout = {
-      {"nr", 'C', 8, 0},    {"ti", 'C', 254, 0}, {"so", 'C', 154, 0}, {"la", 'C', 10, 0},
-      {"dt", 'C', 50, 0},   {"ab", 'M', 10, 0},  {"sn", 'C', 15, 0},  {"pu", 'C', 50, 0},
-      {"tc", 'N', 6, 0},    {"bp", 'C', 10, 0},  {"ep", 'C', 10, 0},  {"pg", 'C', 3, 0},
-      {"j9", 'C', 40, 0},   {"py", 'C', 10, 0},  {"pd", 'C', 10, 0},  {"vl", 'C', 10, 0},
-      {"is", 'C', 5, 0},    {"ut", 'C', 30, 0},  {"rp", 'C', 254, 0}, {"de", 'C', 254, 0},
-      {"nref", 'N', 5, 0},  {"wc", 'C', 254, 0}, {"sc", 'C', 254, 0}, {"id", 'C', 254, 0},
-      {"fu", 'C', 254, 0},  {"fx", 'C', 254, 0}, {"pmid", 'C', 20, 0}};
-  w2d::Table t = w2d::create_table("core.dbf", layout);
+  w2d::Table t = w2d::create_table("core.dbf", w2d::core_table_fields());
   int matched = 0;
   for (int i = 1; i <= records; ++i) {
     t.append_blank();

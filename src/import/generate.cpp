@@ -41,7 +41,18 @@ const std::vector<Group>& groups() {
   return g;
 }
 
+constexpr std::size_t kCoreGroup = 4;
+
 }  // namespace
+
+std::vector<FieldSpec> core_table_fields() {
+  std::vector<FieldSpec> fields;
+  for (const Row& row : groups()[kCoreGroup].rows) {
+    const char type = static_cast<char>(row.type[0] - 'a' + 'A');
+    fields.push_back({row.name, type, type == 'M' ? 10 : row.width, 0});
+  }
+  return fields;
+}
 
 void generate() {
   remove_file("temp.dbf");

@@ -19,12 +19,8 @@ namespace {
 using test::pad;
 using test::right;
 using test::TempDir;
+using test::text_of;
 
-std::string text_of(std::size_t n, char first = 'a') {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + static_cast<char>(i % 26));
-  return s;
-}
 
 // Checks every field of every core row: `expected` gives, per row, the fields
 // that are not blank (character fields unpadded, numbers as digits); every

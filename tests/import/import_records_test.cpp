@@ -20,14 +20,10 @@ namespace w2d {
 namespace {
 
 namespace fs = std::filesystem;
+using test::row_with;
 using test::TempDir;
 using test::write_file;
 
-std::string row_with(int col, const std::string& text) {
-  std::string row(Console::kCols, ' ');
-  row.replace(static_cast<std::size_t>(col), text.size(), text);
-  return row;
-}
 
 const char kOneRecord[] =
     "FN Clarivate Analytics Web of Science\nVR 1.0\n"

@@ -17,12 +17,8 @@ namespace {
 
 using test::pad;
 using test::TempDir;
+using test::text_of;
 
-std::string text_of(std::size_t n, char first = 'a') {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + static_cast<char>(i % 26));
-  return s;
-}
 
 using Row = std::pair<std::string, std::string>;  // tag, value without padding
 

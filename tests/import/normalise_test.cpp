@@ -18,14 +18,9 @@ namespace {
 
 using test::read_file;
 using test::TempDir;
+using test::text_of;
 using test::write_file;
 
-// `n` distinct-looking characters, so a misplaced cut shows.
-std::string text_of(std::size_t n, char first = 'a') {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + static_cast<char>(i % 26));
-  return s;
-}
 
 const std::string kBreak = "|||\r\n   ";
 const std::string kBlanks100(100, ' ');

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "import/stages.h"
 #include "platform/table.h"
 #include "support/test_support.h"
 
@@ -71,28 +72,12 @@ inline void make_lines(const std::vector<std::pair<std::string, std::string>>& l
   t.close();
 }
 
-// The core table's 27 fields, in order.
-inline std::vector<FieldSpec> core_fields() {
-  std::vector<FieldSpec> fields;
-  const std::pair<const char*, int> layout[] = {
-      {"nr", 8},    {"ti", 254}, {"so", 154}, {"la", 10},   {"dt", 50},   {"ab", 10},  {"sn", 15},
-      {"pu", 50},   {"tc", 6},   {"bp", 10},  {"ep", 10},   {"pg", 3},    {"j9", 40},  {"py", 10},
-      {"pd", 10},   {"vl", 10},  {"is", 5},   {"ut", 30},   {"rp", 254},  {"de", 254}, {"nref", 5},
-      {"wc", 254},  {"sc", 254}, {"id", 254}, {"fu", 254},  {"fx", 254},  {"pmid", 20}};
-  for (const auto& [name, width] : layout) {
-    const std::string n = name;
-    const char type = n == "ab" ? 'M' : (n == "tc" || n == "nref") ? 'N' : 'C';
-    fields.push_back({n, type, width, 0});
-  }
-  return fields;
-}
-
 // One core row: field name -> value ("ab" goes to the memo).
 using Row = std::vector<std::pair<std::string, std::string>>;
 
 // core.dbf (with core.dbt) holding `rows`; each row's "nr" defaults to n<k>.
 inline void make_core(const std::vector<Row>& rows) {
-  Table t = create_table("core.dbf", core_fields());
+  Table t = create_table("core.dbf", core_table_fields());
   for (std::size_t k = 0; k < rows.size(); ++k) {
     t.append_blank();
     t.set_text(t.field("nr"), "n" + std::to_string(k + 1));

@@ -17,12 +17,8 @@ using test::column;
 using test::pad;
 using test::right;
 using test::TempDir;
+using test::text_of;
 
-std::string text_of(std::size_t n, char first = 'a') {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + static_cast<char>(i % 26));
-  return s;
-}
 
 // The rows of au.dbf, af.dbf or em.dbf as (key, text, position) in stored form.
 struct ListRow {

@@ -12,13 +12,9 @@ namespace w2d {
 namespace {
 
 using test::read_file;
+using test::row_with;
 using test::TempDir;
 
-std::string row_with(int col, const std::string& text) {
-  std::string row(Console::kCols, ' ');
-  row.replace(static_cast<std::size_t>(col), text.size(), text);
-  return row;
-}
 
 class ClosingScreen : public ::testing::Test {
  protected:

@@ -14,14 +14,9 @@ namespace w2d {
 namespace {
 
 using test::read_file;
+using test::row_with;
 using test::TempDir;
 
-// A row as it would stand on the screen: `text` at `col`, blanks elsewhere.
-std::string row_with(int col, const std::string& text) {
-  std::string row(Console::kCols, ' ');
-  row.replace(static_cast<std::size_t>(col), text.size(), text);
-  return row;
-}
 
 // A console that draws nothing and takes its keys from a list (-1 = end).
 struct QuietConsole : Console {

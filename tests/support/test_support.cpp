@@ -46,4 +46,16 @@ std::string shared_samples_dir() {
   return fs::is_directory(dir, ec) ? fs::weakly_canonical(dir).string() : std::string();
 }
 
+std::string text_of(std::size_t n, char first) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + static_cast<char>(i % 26));
+  return s;
+}
+
+std::string row_with(int col, const std::string& text) {
+  std::string row(80, ' ');
+  row.replace(static_cast<std::size_t>(col), text.size(), text);
+  return row;
+}
+
 }  // namespace w2d::test

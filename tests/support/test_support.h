@@ -2,6 +2,7 @@
 // whole-file reads and writes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace w2d::test {
@@ -26,5 +27,12 @@ void write_file(const std::string& path, const std::string& bytes);
 
 // Folder of the shared sample exports, or "" when it is absent.
 std::string shared_samples_dir();
+
+// `n` distinct-looking characters (a, b, ... z, a, ...), so a misplaced cut shows.
+std::string text_of(std::size_t n, char first = 'a');
+
+// A screen row as it would stand on an 80-column screen: `text` at `col`,
+// blanks elsewhere.
+std::string row_with(int col, const std::string& text);
 
 }  // namespace w2d::test
