@@ -116,6 +116,31 @@ std::size_t skip_digits(std::string_view s, std::size_t i) {
   return i;
 }
 
+// Whether a number that does not fit a double ("digits[.digits][e[+-]digits]",
+// not zero) is too small rather than too large: the decimal exponent of its
+// first significant digit is negative.
+bool tiny_number(std::string_view number) {
+  const std::size_t e = number.find_first_of("eE");
+  long exp10 = 0;
+  if (e != std::string_view::npos) {
+    std::size_t j = e + 1;
+    const bool minus = j < number.size() && number[j] == '-';
+    if (j < number.size() && (number[j] == '+' || number[j] == '-')) ++j;
+    for (; j < number.size(); ++j) {
+      exp10 = std::min(exp10 * 10 + (number[j] - '0'), 1000000L);  // far beyond any double
+    }
+    if (minus) exp10 = -exp10;
+  }
+  const std::string_view mantissa = number.substr(0, e);
+  const std::size_t dot = mantissa.find('.');
+  const std::string_view whole = mantissa.substr(0, dot);
+  const std::size_t lead = whole.find_first_not_of('0');
+  if (lead != std::string_view::npos) return static_cast<long>(whole.size() - lead) - 1 + exp10 < 0;
+  const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : mantissa.substr(dot + 1);
+  const std::size_t first = fraction.find_first_not_of('0');
+  return -static_cast<long>(first == std::string_view::npos ? 0 : first) - 1 + exp10 < 0;
+}
+
 }  // namespace
 
 double leading_number(std::string_view s, bool exponent) {
@@ -150,11 +175,9 @@ double leading_number(std::string_view s, bool exponent) {
                                    exponent ? std::chars_format::general
                                             : std::chars_format::fixed);
   if (res.ec == std::errc::result_out_of_range) {
-    // Either too large (infinite) or too small (zero): decide by the exponent.
-    const std::size_t e = std::string_view(first, end - begin).find_first_of("eE");
-    const bool tiny = e != std::string_view::npos &&
-                      std::string_view(first, end - begin).substr(e + 1, 1) == "-";
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    // Either too large (infinite) or too small (zero).
+    value = tiny_number(std::string_view(first, end - begin)) ? 0.0
+                                                              : std::numeric_limits<double>::infinity();
   }
   return negative ? -value : value;
 }

@@ -141,6 +141,14 @@ TEST(Text, LeadingNumber) {
   }
   EXPECT_TRUE(std::isinf(leading_number("1e999", true)));
   EXPECT_EQ(leading_number("1e-999", true), 0.0);
+  // Numbers beyond a double without an exponent: too many digits before the
+  // point is too large, too many zeros after it is too small.
+  const std::string zeros(400, '0');
+  EXPECT_TRUE(std::isinf(leading_number("1" + zeros)));
+  EXPECT_EQ(leading_number("0." + zeros + "1"), 0.0);
+  EXPECT_EQ(leading_number("-0." + zeros + "1 "), 0.0);
+  EXPECT_EQ(leading_number("0." + zeros + "1e500", true), 1e99);
+  EXPECT_EQ(leading_number("1" + zeros + "e-800", true), 0.0);
 }
 
 TEST(Text, LeadingNumberStopsAtTheEndOfTheView) {
