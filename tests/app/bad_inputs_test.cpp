@@ -437,25 +437,57 @@ TEST(BadInputs, RecordsWithoutEndTagsGiveTheSameOutputs) {
   EXPECT_GT(compared, 20u);
 }
 
-// A disk that fills up during the run: a small tmpfs mounted for the test
-// (only where this process may mount; skipped elsewhere).
-TEST(BadInputs, FullDiskEndsWithTheErrorReport) {
+// A disk that fills up during the run, at many points: a tmpfs of growing
+// size mounted for the test (only where this process may mount; skipped
+// elsewhere). Each run either ends with the report of the write that failed,
+// or completes with every output the same as on a disk with room.
+TEST(BadInputs, FullDiskAtAnyPointIsReported) {
   TempDir dir;
-  fs::create_directory("work");
-  if (::mount("wos2dbf-test", "work", "tmpfs", MS_NOSUID | MS_NODEV, "size=128k") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here";
-  }
-  struct Unmount {
-    ~Unmount() { ::umount2("work", MNT_DETACH); }
-  } unmount;
+  fs::create_directory("room");
+  fs::create_directory("full");
   std::string text;
   for (int i = 0; i < 8; ++i) text += demo_export();
-  write_file("work/data.txt", text);
-  write_file("work/tavlo.dbf", demo_map());
-  const Outcome got = run_program("work");
-  EXPECT_EQ(got.status, 1);
-  EXPECT_TRUE(std::regex_match(got.err, std::regex("wos2dbf: cannot write [a-z0-9]+\\.[a-z]+: No space left on device\n")))
-      << got.err;
+  write_file("room/data.txt", text);
+  write_file("room/tavlo.dbf", demo_map());
+  ASSERT_EQ(run_program("room").status, 0);
+  auto masked = [](const fs::path& p) {
+    std::string bytes = read_file(p.string());
+    if (p.extension() == ".dbf") bytes.replace(1, 3, "###");
+    return bytes;
+  };
+
+  const std::regex report("wos2dbf: cannot write [a-zA-Z0-9]+\\.[a-z]+: No space left on device\n");
+  int reports = 0;
+  int complete = 0;
+  for (int kb = 96; kb <= 912; kb += 24) {
+    SCOPED_TRACE("tmpfs of " + std::to_string(kb) + " KB");
+    const std::string options = "size=" + std::to_string(kb) + "k";
+    if (::mount("wos2dbf-test", "full", "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct Unmount {
+      ~Unmount() { ::umount2("full", MNT_DETACH); }
+    } unmount;
+    write_file("full/data.txt", text);
+    write_file("full/tavlo.dbf", demo_map());
+    const Outcome got = run_program("full");
+    if (got.status == 0) {
+      ++complete;
+      EXPECT_EQ(got.err, "");
+      for (const auto& e : fs::directory_iterator("room")) {
+        SCOPED_TRACE(e.path().filename().string());
+        const fs::path same = fs::path("full") / e.path().filename();
+        ASSERT_TRUE(fs::exists(same));
+        EXPECT_EQ(masked(same), masked(e.path()));
+      }
+    } else {
+      ++reports;
+      EXPECT_EQ(got.status, 1);
+      EXPECT_TRUE(std::regex_match(got.err, report)) << got.err;
+    }
+  }
+  EXPECT_GT(reports, 20);
+  EXPECT_GT(complete, 0);
 }
 
 }  // namespace
