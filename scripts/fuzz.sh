@@ -33,7 +33,7 @@ esac
 scripts/install-deps.sh --tests
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DWOS2DBF_FUZZ=ON -DWOS2DBF_SANITIZE=ON -DWOS2DBF_TESTS=OFF -DWOS2DBF_WERROR=ON >/dev/null
+  -DWOS2DBF_FUZZ=ON -DWOS2DBF_SANITIZE=ON -DWOS2DBF_TESTS=OFF -DWOS2DBF_WERROR=OFF >/dev/null
 cmake --build "$build" -j "${BUILD_JOBS:-$(nproc)}" --target wos2dbf fuzz_import fuzz_tavlo fuzz_core
 
 # The targets work in temporary folders; memory is faster than the disk.
