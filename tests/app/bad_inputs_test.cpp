@@ -302,6 +302,22 @@ std::vector<Case> base_map_cases() {
                      make_map([](std::vector<FieldSpec>& f) { f[1] = {"title", 'N', 10, 0}; });
                    },
                    "tavlo.dbf: field TITLE has type N, expected one of C"});
+  cases.push_back({"MemoFileMissing",
+                   [] {
+                     write_file("data.txt", demo_export());
+                     make_map([](std::vector<FieldSpec>& f) { f.push_back({"notes", 'M', 10, 0}); });
+                     Table map("tavlo.dbf");
+                     map.set_memo(map.field("notes"), "A note.");
+                     map.close();
+                     fs::remove("tavlo.dbt");
+                   },
+                   "cannot open tavlo.dbt: No such file or directory"});
+  cases.push_back({"LinkToADevice",
+                   [] {
+                     write_file("data.txt", demo_export());
+                     fs::create_symlink("/dev/zero", "tavlo.dbf");
+                   },
+                   "tavlo.dbf: not a dBASE table (not a regular file)"});
   cases.push_back({"HeldByAnotherProgram", demo_folder, "tavlo.dbf: in use by another program", 0, "tavlo.dbf"});
   return cases;
 }
