@@ -1,4 +1,5 @@
-// Fuzz target: the journal map on an arbitrary base map "tavlo.dbf".
+// Fuzz target: the journal map on an arbitrary base map "tavlo.dbf". The same
+// bytes serve as its memo file "tavlo.dbt", read when the map has memo fields.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fixture_written = true;
   }
   w2d::fuzz::write_input("tavlo.dbf", data, size);
+  w2d::fuzz::write_input("tavlo.dbt", data, size);
   try {
     w2d::journal_overlay();
     w2d::map_file();
