@@ -229,12 +229,12 @@ std::vector<BadBaseMap> bad_base_maps() {
   const std::vector<std::pair<std::size_t, FieldSpec>> retyped = {
       {1, {"title", 'N', 10, 0}}, {2, {"citedj", 'D', 8, 0}}, {3, {"x", 'C', 8, 0}},
       {6, {"npubl", 'L', 1, 0}}, {11, {"blue", 'C', 3, 0}}};
-  for (const auto& [pos, spec] : retyped) {
+  for (const auto& [pos, field] : retyped) {
     std::vector<FieldSpec> layout = full;
-    layout[pos] = spec;
+    layout[pos] = field;
     std::string upper_name;
-    for (char ch : spec.name) upper_name.push_back(static_cast<char>(std::toupper(ch)));
-    cases.push_back({spec.name + " of type " + spec.type,
+    for (char ch : field.name) upper_name.push_back(static_cast<char>(std::toupper(ch)));
+    cases.push_back({field.name + " of type " + field.type,
                      [layout] { make_table("tavlo.dbf", layout, {}); },
                      {"tavlo.dbf", upper_name}, false});
   }
