@@ -472,10 +472,14 @@ TEST(BadInputs, FullDiskAtAnyPointIsReported) {
     return bytes;
   };
 
+  // Room for every file of the run, in whole pages, and some to spare.
+  std::uintmax_t needed_kb = 64;
+  for (const auto& e : fs::directory_iterator("room")) needed_kb += (e.file_size() + 4095) / 4096 * 4;
+
   const std::regex report("wos2dbf: cannot write [a-zA-Z0-9]+\\.[a-z]+: No space left on device\n");
   int reports = 0;
   int complete = 0;
-  for (int kb = 96; kb <= 912; kb += 24) {
+  for (std::uintmax_t kb = 96; kb <= needed_kb + 24; kb += 24) {
     SCOPED_TRACE("tmpfs of " + std::to_string(kb) + " KB");
     const std::string options = "size=" + std::to_string(kb) + "k";
     if (::mount("wos2dbf-test", "full", "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
