@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "import/stages.h"
 #include "platform/bytefile.h"
 #include "platform/console.h"
 #include "platform/table.h"
@@ -43,15 +44,7 @@ void write_input(const std::string& name, const std::uint8_t* data, std::size_t 
 }
 
 void write_core_fixture() {
-  std::vector<FieldSpec> core = {
-      {"nr", 'C', 8, 0},   {"ti", 'C', 254, 0}, {"so", 'C', 154, 0}, {"la", 'C', 10, 0},
-      {"dt", 'C', 50, 0},  {"ab", 'M', 10, 0},  {"sn", 'C', 15, 0},  {"pu", 'C', 50, 0},
-      {"tc", 'N', 6, 0},   {"bp", 'C', 10, 0},  {"ep", 'C', 10, 0},  {"pg", 'C', 3, 0},
-      {"j9", 'C', 40, 0},  {"py", 'C', 10, 0},  {"pd", 'C', 10, 0},  {"vl", 'C', 10, 0},
-      {"is", 'C', 5, 0},   {"ut", 'C', 30, 0},  {"rp", 'C', 254, 0}, {"de", 'C', 254, 0},
-      {"nref", 'N', 5, 0}, {"wc", 'C', 254, 0}, {"sc", 'C', 254, 0}, {"id", 'C', 254, 0},
-      {"fu", 'C', 254, 0}, {"fx", 'C', 254, 0}, {"pmid", 'C', 20, 0}};
-  Table t = create_table("core.dbf", core);
+  Table t = create_table("core.dbf", core_table_fields());
   const char* journals[] = {"NATURE", "SCIENCE", "NATURE", "JOURNAL OF INFORMETRICS"};
   int k = 1;
   for (const char* so : journals) {
