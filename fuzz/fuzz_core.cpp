@@ -5,7 +5,6 @@
 
 #include "fuzz_support.h"
 #include "import/stages.h"
-#include "journalmap/journalmap.h"
 #include "platform/console.h"
 #include "platform/error.h"
 
@@ -22,13 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w2d::abstracts_file();
     w2d::console().reset();
     w2d::sc09();
-    w2d::journal_overlay();
-    w2d::map_file();
-    w2d::console().reset();
-    (void)w2d::rao_stirling();
   } catch (const w2d::Error&) {
     // A reported error is a correct outcome; crashes and sanitizer reports are not.
+    w2d::console().reset();
+    return 0;
   }
   w2d::console().reset();
+  w2d::fuzz::run_journal_map();
   return 0;
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "import/stages.h"
+#include "journalmap/journalmap.h"
+#include "platform/error.h"
 #include "platform/bytefile.h"
 #include "platform/console.h"
 #include "platform/table.h"
@@ -94,6 +96,18 @@ void write_tavlo_fixture() {
     ++k;
   }
   t.close();
+}
+
+void run_journal_map() {
+  try {
+    journal_overlay();
+    map_file();
+    console().reset();
+    (void)rao_stirling();
+  } catch (const Error&) {
+    // A reported error is a correct outcome; crashes and sanitizer reports are not.
+  }
+  console().reset();
 }
 
 }  // namespace w2d::fuzz

@@ -4,9 +4,6 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "journalmap/journalmap.h"
-#include "platform/console.h"
-#include "platform/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   w2d::fuzz::enter_work_folder();
@@ -17,14 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   w2d::fuzz::write_input("tavlo.dbf", data, size);
   w2d::fuzz::write_input("tavlo.dbt", data, size);
-  try {
-    w2d::journal_overlay();
-    w2d::map_file();
-    w2d::console().reset();
-    (void)w2d::rao_stirling();
-  } catch (const w2d::Error&) {
-    // A reported error is a correct outcome; crashes and sanitizer reports are not.
-  }
-  w2d::console().reset();
+  w2d::fuzz::run_journal_map();
   return 0;
 }

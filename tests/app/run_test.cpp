@@ -28,22 +28,7 @@ int run_program() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-const char kExplanation[] =
-    "\n"
-    "The data are from the Web-of-Science in the format \"Save to File\".\n"
-    "The program assumes a file with input and with the name \"data.txt\".\n"
-    "\n"
-    "Note that the default \"savedrecs.txt\" is too long a filename for this \n"
-    "program to handle. Rename it into \"data.txt\", please.\n"
-    "\n"
-    "The output is the organization of this information in files which allow for \n"
-    "relational database management (e.g., MS Access) or separate analysis as \n"
-    "spreadsheets. These files are in the dBASE-format.\n"
-    "\n"
-    "The program uses a lot of diskspace which is given free thereafter.\n"
-    "Without sufficient diskspace an error is generated and the routine stops.\n"
-    "\n"
-    "Any key >\n";
+const char* const kExplanation = test::kExplanationTranscript;
 
 TEST(Program, UnreadableInputEndsWithTheErrorReport) {
   TempDir dir;

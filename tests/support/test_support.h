@@ -28,6 +28,10 @@ void write_file(const std::string& path, const std::string& bytes);
 // Folder of the shared sample exports, or "" when it is absent.
 std::string shared_samples_dir();
 
+// The import's explanation and key prompt as line output writes them to a
+// transcript: each line its text followed by a line feed, trailing blanks kept.
+extern const char kExplanationTranscript[];
+
 // `n` distinct-looking characters (a, b, ... z, a, ...), so a misplaced cut shows.
 std::string text_of(std::size_t n, char first = 'a');
 
