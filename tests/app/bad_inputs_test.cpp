@@ -367,32 +367,25 @@ INSTANTIATE_TEST_SUITE_P(OldCore, BadInput, testing::ValuesIn(old_core_cases()),
 
 std::vector<Case> output_cases() {
   std::vector<Case> cases;
+  // Tables are opened (to check they may be replaced), other files created.
+  const auto folder_named = [&cases](const char* name, const std::string& operation) {
+    std::string case_id = std::string("FolderNamed_") + name;
+    case_id.replace(case_id.find('.'), 1, "_");
+    cases.push_back({case_id,
+                     [name] {
+                       demo_folder();
+                       fs::create_directory(name);
+                     },
+                     operation + " " + name + ": Is a directory"});
+  };
   // Every file the run writes, taken by a folder of that name.
   const char* tables[] = {"data.dbf", "au.dbf",   "af.dbf", "em.dbf",   "cs.dbf",      "cr.dbf", "core.dbf",
                           "csau.dbf", "de.dbf",   "id.dbf", "wc.dbf",   "wc10.dbf",    "temp.dbf", "overlay.dbf"};
-  for (const char* name : tables) {
-    std::string case_id = std::string("FolderNamed_") + name;
-    case_id.replace(case_id.find('.'), 1, "_");
-    cases.push_back({case_id,
-                     [name] {
-                       demo_folder();
-                       fs::create_directory(name);
-                     },
-                     std::string("cannot open ") + name + ": Is a directory"});
-  }
+  for (const char* name : tables) folder_named(name, "cannot open");
   const char* files[] = {"data2.txt", "core.dbt",  "temp.txt", "abstract.txt", "wc10.vec", "batch.txt",
                          "tavlo.txt", "Rao.txt",   "so1.idx",  "so3.idx",      "au.idx",   "au8.idx",
                          "au9.idx",   "nr.idx",    "sc.idx"};
-  for (const char* name : files) {
-    std::string case_id = std::string("FolderNamed_") + name;
-    case_id.replace(case_id.find('.'), 1, "_");
-    cases.push_back({case_id,
-                     [name] {
-                       demo_folder();
-                       fs::create_directory(name);
-                     },
-                     std::string("cannot create ") + name + ": Is a directory"});
-  }
+  for (const char* name : files) folder_named(name, "cannot create");
   // A table of an earlier run that another program holds open.
   cases.push_back({"CoreTableHeldByAnotherProgram",
                    [] {
