@@ -67,10 +67,12 @@ class AddressWalk {
     }
     remove_split_signs(text_);
 
-    // Drops the reprint author: "Smith, J (reprint author), Univ X" -> "Univ X".
+    // Drops the reprint author: "Smith, J (reprint author), Univ X" -> "Univ X",
+    // that is ")" and the two bytes after it; a character that begins within
+    // those two bytes (a full-width comma) stays whole.
     std::string_view address = text_;
     if (const std::size_t paren = at(")", address); paren != 0) {
-      address = substr(address, static_cast<long>(paren) + 3);
+      address = utf8_tail(address, paren + 2);
     }
     // A country repeated before the last comma ("Monaco, Monaco") is kept
     // once; Luxembourg's doubled name is left as it stands.

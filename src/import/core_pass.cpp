@@ -79,7 +79,7 @@ void core_pass() {
         const auto ti = static_cast<std::size_t>(t);
         const std::string_view value = lines.raw(kLineValue);
         values[ti].assign(kCoreTags[ti].number ? value
-                                               : value.substr(0, static_cast<std::size_t>(widths[ti])));
+                                               : utf8_head(value, static_cast<std::size_t>(widths[ti])));
       }
 
       record_key(number, key);

@@ -19,8 +19,7 @@ constexpr std::size_t kCountryWidth = 80;
 // it holds those capitals or reads as a state code with a ZIP code.
 void take_country(std::string_view address, std::string& country) {
   std::string_view after = ltrim(substr(address, static_cast<long>(rat(",", address)) + 1));
-  if (after.size() > kCountryWidth) after = after.substr(0, kCountryWidth);
-  after = rtrim(after);
+  after = rtrim(utf8_head(after, kCountryWidth));
   if (!after.empty() && after.back() == '.') after.remove_suffix(1);
   country.assign(after);
   if (contains(country, "USA")) {

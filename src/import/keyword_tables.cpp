@@ -30,7 +30,8 @@ void append_item(Table& out, int nr, int item, int position, std::string_view ke
 }
 
 // Appends one row per item of every core record's list to `out`. Items are
-// separated by ";" and the byte after it, whatever that byte is; they are
+// separated by ";" and the byte after it, whatever that byte is (a character
+// that byte begins stays whole with the next item); they are
 // stored as they stand (the field width cuts them), never trimmed at the front.
 void split_lists(Table& out, const ListSplit& split) {
   Table core("core.dbf");
@@ -53,7 +54,7 @@ void split_lists(Table& out, const ListSplit& split) {
     while (semicolon != std::string_view::npos) {
       ++number;
       const std::string_view text = rest.substr(0, semicolon);
-      rest = semicolon + 2 < rest.size() ? rest.substr(semicolon + 2) : std::string_view();
+      rest = utf8_tail(rest, semicolon + 2);
       append_item(out, nr, item, position, key, text, number);
       semicolon = rest.find(';');
     }

@@ -1,12 +1,15 @@
 // Input normalisation: copies "data.txt" into the working copy "data2.txt" in
 // 100-byte blocks, dropping bytes 254/255, making line ends CR LF and breaking
-// every line at the end of a block that holds no line feed.
+// every line at the end of a block that holds no line feed. A UTF-8 character
+// that such a break would split goes whole behind the break.
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "import/stages.h"
 #include "platform/bytefile.h"
+#include "platform/text.h"
 
 namespace w2d {
 namespace {
@@ -19,8 +22,9 @@ constexpr char kLF = '\n';
 constexpr std::string_view kBreak = "|||\r\n   ";
 
 // Turns one block (the bytes read, blank-filled to 100) into the bytes to
-// write; `out` must hold 2 * kBlock + kBreak.size() bytes. Returns the count.
-std::size_t convert_block(char* block, char* out) {
+// write; `out` must hold 2 * kBlock + kBreak.size() bytes. Returns the count;
+// `split` tells whether the block held no line feed and so ends with kBreak.
+std::size_t convert_block(char* block, char* out, bool& split) {
   // Most blocks take one of two shortcuts, told apart by branch-free tests
   // that the compiler can vectorise. Without CR and bytes 254/255 only each
   // LF becomes CR LF. With CR LF line ends (every CR followed by an LF and
@@ -58,7 +62,8 @@ std::size_t convert_block(char* block, char* out) {
     }
     std::memcpy(out + n, p, static_cast<std::size_t>(end - p));
     n += static_cast<std::size_t>(end - p);
-    if (!has_lf) {
+    split = !has_lf;
+    if (split) {
       std::memcpy(out + n, kBreak.data(), kBreak.size());
       n += kBreak.size();
     }
@@ -106,10 +111,62 @@ std::size_t convert_block(char* block, char* out) {
   }
   if (pending) out[n++] = kCR;
 
-  if (!has_lf) {
+  split = !has_lf;
+  if (split) {
     for (char c : kBreak) out[n++] = c;
   }
   return n;
+}
+
+// One block of the input, read and converted.
+struct Block {
+  char bytes[kBlock];
+  char converted[2 * kBlock + kBreak.size()];
+  std::size_t got = 0;  // bytes read; fewer than kBlock only for the last block
+  std::size_t n = 0;    // bytes converted
+  bool split = false;   // ends with kBreak
+
+  void read_from(ByteReader& in) {
+    got = in.read(bytes, kBlock);
+    for (std::size_t i = got; i < kBlock; ++i) bytes[i] = ' ';
+    n = convert_block(bytes, converted, split);
+  }
+};
+
+// How many bytes at the end of `text` begin a UTF-8 character that is not
+// complete there (0 to 3); `missing` gets the count of its bytes still to come.
+std::size_t open_character(std::string_view text, std::size_t& missing) {
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const char b = text[text.size() - back];
+    if (utf8_continuation(b)) continue;
+    const auto length = static_cast<std::size_t>(utf8_length(b));
+    if (length <= back) return 0;
+    missing = length - back;
+    return back;
+  }
+  return 0;
+}
+
+// Writes a block that is not the last one. When it ends with the split sign
+// and its last bytes begin a character that the next block completes, the
+// sign, its line break and blanks go before that character, so the character
+// starts the continuation line whole.
+void write_block(ByteWriter& out, const Block& block, const Block& next) {
+  const std::string_view converted(block.converted, block.n);
+  if (block.split) {
+    const std::string_view text = converted.substr(0, converted.size() - kBreak.size());
+    std::size_t missing = 0;
+    const std::size_t open = open_character(text, missing);
+    bool completed = open != 0 && missing <= next.n;
+    for (std::size_t i = 0; completed && i < missing; ++i) completed = utf8_continuation(next.converted[i]);
+    if (completed) {
+      out.write(text.substr(0, text.size() - open));
+      out.write(kBreak);
+      out.write(text.substr(text.size() - open));
+      return;
+    }
+  }
+  out.write(converted);
 }
 
 }  // namespace
@@ -121,20 +178,21 @@ void normalise_input() {
   remove_file("data2.txt");
   ByteWriter out("data2.txt");
 
-  char block[kBlock];
-  char converted[2 * kBlock + kBreak.size()];
-  for (;;) {
-    const std::size_t got = in.read(block, kBlock);
-    for (std::size_t i = got; i < kBlock; ++i) block[i] = ' ';
-    std::size_t n = convert_block(block, converted);
-    if (got < kBlock) {
-      // The last block: its unread part is blank, and trailing blanks go.
-      while (n > 0 && converted[n - 1] == ' ') --n;
-      out.write(std::string_view(converted, n));
-      break;
-    }
-    out.write(std::string_view(converted, n));
+  // Each block is written once the next one is read, which may complete a
+  // character at its end.
+  Block blocks[2];
+  Block* block = &blocks[0];
+  Block* next = &blocks[1];
+  for (bool first = true;; first = false) {
+    next->read_from(in);
+    if (!first) write_block(out, *block, *next);
+    std::swap(block, next);
+    if (block->got < kBlock) break;
   }
+  // The last block: its unread part is blank, and trailing blanks go.
+  std::size_t n = block->n;
+  while (n > 0 && block->converted[n - 1] == ' ') --n;
+  out.write(std::string_view(block->converted, n));
   out.close();
 }
 

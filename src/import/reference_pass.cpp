@@ -19,9 +19,9 @@ constexpr std::string_view kPatent = "PATENT";
 constexpr std::size_t kJournalWidth = 40;
 
 // The text from two bytes after the first comma (the comma and the byte after
-// it, normally a blank, are skipped).
+// it, normally a blank, are skipped; a character that byte begins is kept).
 std::string_view after_first_comma(std::string_view s) {
-  return substr(s, static_cast<long>(at(",", s)) + 2);
+  return utf8_tail(s, at(",", s) + 1);
 }
 
 // The text up to its first comma, or all of it when it holds none.
@@ -55,7 +55,7 @@ std::string_view cited_journal(std::string_view text) {
 // width, a journal that holds three blanks in a row keeps only the text up to
 // and including the first of them.
 std::string_view cut_at_three_blanks(std::string_view journal) {
-  if (journal.size() > kJournalWidth) journal = journal.substr(0, kJournalWidth);
+  journal = utf8_head(journal, kJournalWidth);
   const std::size_t run = journal.find("   ");
   if (run != std::string_view::npos) return journal.substr(0, run + 1);
   return journal;

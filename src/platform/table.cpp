@@ -613,7 +613,7 @@ void Table::set_text(int field, std::string_view value) {
   const Field& f = t.fields[static_cast<std::size_t>(field)];
   char* p = t.row_for_write() + f.offset;
   const auto w = static_cast<std::size_t>(f.width);
-  const std::size_t n = std::min(w, value.size());
+  const std::size_t n = utf8_head(value, w).size();
   if (n != 0) std::memcpy(p, value.data(), n);  // an empty view may have no data
   std::memset(p + n, ' ', w - n);
 }

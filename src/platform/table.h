@@ -82,7 +82,9 @@ class Table {
   std::string_view record() const;           // whole record, flag byte first
 
   // Assigning to the current row; at the end there is no row and nothing changes.
-  void set_text(int field, std::string_view value);  // cut to width, blank-padded
+  // Cut to the field's width (never inside a UTF-8 character, see utf8_head)
+  // and blank-padded.
+  void set_text(int field, std::string_view value);
   // Stored right-aligned with the field's width and decimals; a number that
   // does not fit stores asterisks over the width.
   void set_number(int field, double value);

@@ -99,6 +99,30 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
   return out;
 }
 
+std::size_t char_start(std::string_view s, std::size_t k) {
+  if (k == 0 || k >= s.size() || !utf8_continuation(s[k])) return k;
+  for (std::size_t back = 1; back <= 3 && back <= k; ++back) {
+    const char b = s[k - back];
+    if (utf8_continuation(b)) continue;
+    const std::size_t start = k - back;
+    const auto end = start + static_cast<std::size_t>(utf8_length(b));  // behind the character
+    if (end <= k || end > s.size()) return k;
+    for (std::size_t i = k + 1; i < end; ++i) {
+      if (!utf8_continuation(s[i])) return k;
+    }
+    return start;
+  }
+  return k;
+}
+
+std::string_view utf8_head(std::string_view s, std::size_t n) {
+  return n >= s.size() ? s : s.substr(0, char_start(s, n));
+}
+
+std::string_view utf8_tail(std::string_view s, std::size_t k) {
+  return k >= s.size() ? std::string_view() : s.substr(char_start(s, k));
+}
+
 bool begins_with(std::string_view left, std::string_view right) {
   return left.size() >= right.size() && left.compare(0, right.size(), right) == 0;
 }

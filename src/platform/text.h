@@ -64,6 +64,36 @@ std::string num_to_text(double value, int width, int decimals);
 // temporary (hot paths).
 void append_num(std::string& out, double value, int width, int decimals);
 
+// UTF-8 aware cuts. The texts are UTF-8 in current exports, so a cut at a
+// byte position must not split a character: a cut that falls inside a
+// well-formed multi-byte character (a lead byte C2-DF, E0-EF or F0-F4 followed
+// by all of its 1, 2 or 3 continuation bytes 80-BF within the text) moves to
+// that character's first byte. Any other bytes (Latin-1 text, a stray byte, a
+// character whose end is missing) are cut where they stand; nothing is
+// decoded, converted or rejected.
+
+// The length of the character that `lead` begins: 2, 3 or 4, or 0 when it is
+// no lead byte.
+inline int utf8_length(char lead) {
+  const auto b = static_cast<unsigned char>(lead);
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 0;
+}
+inline bool utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The cut position for byte position `k` (0-based) of `s`: `k` itself, or the
+// first byte of the well-formed character that begins before `k` and ends
+// after it.
+std::size_t char_start(std::string_view s, std::size_t k);
+// The first `n` bytes of `s` (all of it when shorter), one to three bytes
+// fewer when the cut would split a character.
+std::string_view utf8_head(std::string_view s, std::size_t n);
+// `s` from byte `k` (0-based) on, or from the first byte of the character
+// that `k` falls inside; empty when `k` is at or past the end.
+std::string_view utf8_tail(std::string_view s, std::size_t k);
+
 // Decimal digits of a non-negative whole number, no blanks ("n" + this is a key).
 std::string whole_to_text(unsigned long value);
 

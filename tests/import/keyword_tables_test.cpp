@@ -42,6 +42,11 @@ const SplitCase kSplits[] = {
     {"two blanks before a middle item", "SOLAR;  CELLS; FILMS", {{"SOLAR", 1}, {" CELLS", 2}, {"FILMS", 3}}},
     {"leading blank", " SOLAR; CELLS", {}},
     {"split sign stays", "SOLAR CE|||; LLS", {{"SOLAR CE|||", 1}, {"LLS", 2}}},
+    {"a character right after the semicolon stays whole", "SOLAR;\xC3\x89TAIN; CELLS",
+     {{"SOLAR", 1}, {"\xC3\x89TAIN", 2}, {"CELLS", 3}}},
+    {"a 3-byte character right after the semicolon stays whole", "SOLAR;\xE5\xA4\xAA\xE9\x98\xB3",
+     {{"SOLAR", 1}, {"\xE5\xA4\xAA\xE9\x98\xB3", 2}}},
+    {"a Latin-1 byte right after the semicolon is dropped", "SOLAR;\xC9TAIN", {{"SOLAR", 1}, {"TAIN", 2}}},
 };
 
 class KeywordSplit : public ::testing::TestWithParam<SplitCase> {};

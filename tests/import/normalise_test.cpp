@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <random>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "import/stages.h"
 #include "platform/error.h"
@@ -35,6 +37,8 @@ std::vector<Case> cases() {
   const std::string line250 = "AB " + text_of(247);
   const std::string line150 = "TI " + text_of(147, 'A');
   const std::string x94(94, 'x');
+  const std::string x98(98, 'x');
+  const std::string x99(99, 'x');
   return {
       {"eight bytes with LF", "PT J\nER\n", "PT J\r\nER\r\n"},
       {"eight bytes with CR LF", "PT J\r\nER\r\n", "PT J\r\nER\r\n"},
@@ -73,6 +77,32 @@ std::vector<Case> cases() {
       {"CR runs fold pairwise", "a\r\r\rb\na\r\r\nb\n", "a\r\rb\r\na\r\r\nb\r\n"},
       {"lone CR, tab, Ctrl-Z and NUL stay", "a\rb\tc\x1A" + std::string(1, '\0') + "\n",
        "a\rb\tc\x1A" + std::string(1, '\0') + "\r\n"},
+      // A UTF-8 character across the end of a block without LF goes whole
+      // behind the split sign; the next block is read as before.
+      {"2-byte character across the block end", x99 + "\xC3\xA9yz\n",
+       x99 + kBreak + "\xC3\xA9yz\r\n"},
+      {"3-byte character, 2 bytes in the block", x98 + "\xE4\xB8\xADyz\n",
+       x98 + kBreak + "\xE4\xB8\xADyz\r\n"},
+      {"3-byte character, 1 byte in the block", x99 + "\xE4\xB8\xADyz\n",
+       x99 + kBreak + "\xE4\xB8\xADyz\r\n"},
+      {"4-byte character, 3 bytes in the block", std::string(97, 'x') + "\xF0\x9F\x98\x80z\n",
+       std::string(97, 'x') + kBreak + "\xF0\x9F\x98\x80z\r\n"},
+      {"4-byte character, 1 byte in the block", x99 + "\xF0\x9F\x98\x80z\n",
+       x99 + kBreak + "\xF0\x9F\x98\x80z\r\n"},
+      {"character that ends the block", x98 + "\xC3\xA9yz\n", x98 + "\xC3\xA9" + kBreak + "yz\r\n"},
+      {"character across the end of a block with LF", "PT J\n" + std::string(94, 'x') + "\xC3\xA9yz\n",
+       "PT J\r\n" + std::string(94, 'x') + "\xC3\xA9yz\r\n"},
+      {"characters across two block ends in a row", x99 + "\xC3\xA9" + std::string(97, 'y') + "\xE4\xB8\xADz\n",
+       x99 + kBreak + "\xC3\xA9" + std::string(97, 'y') + kBreak + "\xE4\xB8\xADz\r\n"},
+      {"character cut short at the end of the input", x99 + "\xC3",
+       x99 + "\xC3" + kBreak + kBlanks100 + "|||\r\n"},
+      {"character whose end is missing", x98 + "\xE4\xB8z\n", x98 + "\xE4\xB8" + kBreak + "z\r\n"},
+      {"255 removed behind the lead byte", x98 + "\xC3\xFF\xA9yz\n", x98 + kBreak + "\xC3\xA9yz\r\n"},
+      {"254 removed before the continuation byte", x99 + "\xC3\xFE\xA9yz\n",
+       x99 + kBreak + "\xC3\xA9yz\r\n"},
+      {"Latin-1 e-acute at the block end", x99 + "\xE9" "abc\n", x99 + "\xE9" + kBreak + "abc\r\n"},
+      {"Latin-1 text across the block end", x98 + "M\xFCller\n", x98 + "M\xFC" + kBreak + "ller\r\n"},
+      {"LF at the start of the next block", x99 + "\xC3\nER\n", x99 + "\xC3" + kBreak + "\r\nER\r\n"},
   };
 }
 
@@ -117,9 +147,21 @@ TEST(Normalise, LongInputIsConvertedBlockByBlock) {
   EXPECT_EQ(read_file("data2.txt"), expected);
 }
 
-// The block procedure step by step, written with plain string operations.
+// Whether `c` is in [lo, hi] as an unsigned byte.
+bool in_range(char c, int lo, int hi) {
+  const int b = static_cast<unsigned char>(c);
+  return b >= lo && b <= hi;
+}
+
+// The block procedure step by step, written with plain string operations:
+// each block converted on its own, then the split sign of a block moved in
+// front of a UTF-8 character that the next block completes.
 std::string normalise_by_the_rules(const std::string& input) {
-  std::string out;
+  struct Piece {
+    std::string text;  // without the split sign
+    bool split;
+  };
+  std::vector<Piece> pieces;
   for (std::size_t pos = 0;;) {
     std::string buffer(100, ' ');
     const std::string chunk = input.substr(std::min(pos, input.size()), 100);
@@ -134,14 +176,39 @@ std::string normalise_by_the_rules(const std::string& input) {
       folded += crlf[i];
       if (crlf[i] == '\r' && i + 1 < crlf.size() && crlf[i + 1] == '\r') ++i;
     }
-    if (folded.find('\n') == std::string::npos) folded += kBreak;
+    const bool split = folded.find('\n') == std::string::npos;
     if (chunk.size() < 100) {
+      if (split) folded += kBreak;
       const std::size_t keep = folded.find_last_not_of(' ');
-      out += keep == std::string::npos ? "" : folded.substr(0, keep + 1);
-      return out;
+      pieces.push_back({keep == std::string::npos ? "" : folded.substr(0, keep + 1), false});
+      break;
     }
-    out += folded;
+    pieces.push_back({folded, split});
   }
+
+  // Lead byte ranges of 2-, 3- and 4-byte characters.
+  const int leads[3][2] = {{0xC2, 0xDF}, {0xE0, 0xEF}, {0xF0, 0xF4}};
+  std::string out;
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    const std::string& text = pieces[p].text;
+    if (!pieces[p].split) {
+      out += text;
+      continue;
+    }
+    const std::string& next = pieces[p + 1].text;
+    std::size_t moved = 0;  // bytes of the character that go behind the sign
+    for (std::size_t length = 2; length <= 4 && moved == 0; ++length) {
+      for (std::size_t have = 1; have < length && moved == 0; ++have) {
+        if (text.size() < have || next.size() < length - have) continue;
+        bool ok = in_range(text[text.size() - have], leads[length - 2][0], leads[length - 2][1]);
+        for (std::size_t i = text.size() - have + 1; i < text.size(); ++i) ok = ok && in_range(text[i], 0x80, 0xBF);
+        for (std::size_t i = 0; i < length - have; ++i) ok = ok && in_range(next[i], 0x80, 0xBF);
+        if (ok) moved = have;
+      }
+    }
+    out += text.substr(0, text.size() - moved) + kBreak + text.substr(text.size() - moved);
+  }
+  return out;
 }
 
 // Random inputs rich in the bytes that matter (CR, LF, 254, 255, blanks),
@@ -162,6 +229,32 @@ TEST(Normalise, AgreesWithTheBlockRulesOnRandomInput) {
       } else {
         input += alphabet[rng() % alphabet.size()];
       }
+    }
+    TempDir dir;
+    write_file("data.txt", input);
+    normalise_input();
+    ASSERT_EQ(read_file("data2.txt"), normalise_by_the_rules(input));
+  }
+}
+
+// Random inputs of UTF-8 characters of every length, stray continuation and
+// lead bytes, 254/255 and line ends, so that characters meet block ends in
+// every way, against the rules step by step.
+TEST(Normalise, AgreesWithTheBlockRulesOnRandomUtf8Input) {
+  std::mt19937 rng(20261212);
+  const std::string units[] = {"a", "a", "a", " ", "\n", "\r\n", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                               "\x80", "\xE4", "\xF0\x9F", "\xFF", "\xFE", "\xE9"};
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const std::size_t len = rng() % 1500;
+    std::string input;
+    while (input.size() < len) {
+      const std::string& unit = units[rng() % std::size(units)];
+      // Line ends are rare, so most blocks hold none.
+      if (unit[0] == '\n' || unit[0] == '\r') {
+        if (rng() % 10 != 0) continue;
+      }
+      input += unit;
     }
     TempDir dir;
     write_file("data.txt", input);

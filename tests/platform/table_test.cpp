@@ -198,6 +198,39 @@ TEST(TableRows, AppendAssignReadAndBytes) {
                                  "    *****" + " new     " + "\x1a");
 }
 
+// A text longer than its field is cut to the width, one to three bytes
+// shorter where the cut would split a UTF-8 character, and blank-filled.
+TEST(TableRows, TextCutToTheWidthKeepsUtf8CharactersWhole) {
+  struct Case {
+    std::string value;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {"abcd", "abc"},
+      {"a\xC3\xA9x", "a\xC3\xA9"},          // the character fits
+      {"ab\xC3\xA9", "ab "},                // 2 bytes across the cut
+      {"a\xE4\xB8\xADx", "a  "},            // 3 bytes, 1 after the cut
+      {"ab\xE4\xB8\xAD", "ab "},            // 3 bytes, 2 after the cut
+      {"\xF0\x9F\x98\x80", "   "},          // 4 bytes, 1 after the cut
+      {"ab\xF0\x9F\x98\x80", "ab "},        // 4 bytes, 3 after the cut
+      {"ab\xE4\xB8", "ab\xE4"},             // no complete character: a byte cut
+      {"M\xFC" "ller", "M\xFCl"},           // Latin-1
+      {"ab\xE9" "cd", "ab\xE9"},            // Latin-1 e-acute before the cut
+  };
+  TempDir dir;
+  Table t = make_small();
+  const int nr = t.field("nr");
+  std::string rows;
+  for (const Case& c : cases) {
+    t.append_blank();
+    t.set_text(nr, c.value);
+    EXPECT_EQ(t.raw(nr), c.stored) << c.value;
+    rows += " " + c.stored + "     ";
+  }
+  t.close();
+  EXPECT_EQ(masked("t.dbf"), header(3, 10, kSmall) + rows + "\x1a");
+}
+
 TEST(TableRows, EndOfTableReadsBlankAndStays) {
   TempDir dir;
   Table t = make_small();

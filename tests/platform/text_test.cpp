@@ -207,6 +207,58 @@ TEST(Text, AppendNumAppendsToWhatIsThere) {
   EXPECT_EQ(out, "x=  3.14 4");
 }
 
+// Characters of 2, 3 and 4 bytes at every offset across a cut: a cut that
+// falls after the first byte and before the last moves to the first byte.
+TEST(Text, CutsNeverSplitAUtf8Character) {
+  const std::string chars[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xC2\x80",
+                               "\xDF\xBF", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF"};
+  constexpr std::size_t kCut = 10;
+  for (const std::string& ch : chars) {
+    for (std::size_t start = kCut - ch.size(); start <= kCut; ++start) {
+      const std::string text = std::string(start, 'a') + ch + "bcdef";
+      SCOPED_TRACE(text);
+      const bool inside = start < kCut && kCut < start + ch.size();
+      const std::size_t want = inside ? start : kCut;
+      EXPECT_EQ(char_start(text, kCut), want);
+      EXPECT_EQ(utf8_head(text, kCut), text.substr(0, want));
+      EXPECT_EQ(utf8_tail(text, kCut), text.substr(want));
+    }
+  }
+}
+
+// Bytes that form no complete well-formed character are cut where they stand.
+TEST(Text, CutsOutsideUtf8CharactersStayByteCuts) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t cut, want;
+  };
+  const Case cases[] = {
+      {"Latin-1 u-umlaut", "M\xFCller", 2, 2},
+      {"Latin-1 e-acute before the cut", "caf\xE9" "abc", 4, 4},
+      {"Latin-1 e-acute, cut right after it", "caf\xE9" "abc", 5, 5},
+      {"lead byte, then no continuation", "ab\xC3" "cd", 3, 3},
+      {"3-byte lead with one continuation only", "ab\xE4\xB8" "cd", 4, 4},
+      {"character missing its end at the end of the text", "ab\xE4\xB8", 3, 3},
+      {"4-byte character cut short by the text's end", "ab\xF0\x9F\x98", 4, 4},
+      {"stray continuation bytes", "ab\x80\x80\x80\x80" "cd", 4, 4},
+      {"continuation after a complete character", "ab\xC3\xA9\xA9" "cd", 4, 4},
+      {"C0 and C1 are no lead bytes", "ab\xC0\x80\xC1\x80", 3, 3},
+      {"F5 and above are no lead bytes", "ab\xF5\x80\x80\x80", 3, 3},
+      {"FE and FF", "ab\xFE\x80\xFF\x80", 3, 3},
+      {"cut at the start", "\xC3\xA9", 0, 0},
+      {"cut at the end", "a\xC3\xA9", 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(char_start(c.text, c.cut), c.want);
+    EXPECT_EQ(utf8_head(c.text, c.cut), c.text.substr(0, c.want));
+  }
+  EXPECT_EQ(utf8_head("ab", 5), "ab");
+  EXPECT_EQ(utf8_tail("ab", 2), "");
+  EXPECT_EQ(utf8_tail("ab", 7), "");
+}
+
 TEST(Text, WholeToText) {
   EXPECT_EQ(whole_to_text(0), "0");
   EXPECT_EQ("n" + whole_to_text(1234), "n1234");
