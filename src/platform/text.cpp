@@ -115,10 +115,6 @@ std::size_t char_start(std::string_view s, std::size_t k) {
   return k;
 }
 
-std::string_view utf8_head(std::string_view s, std::size_t n) {
-  return n >= s.size() ? s : s.substr(0, char_start(s, n));
-}
-
 std::string_view utf8_tail(std::string_view s, std::size_t k) {
   return k >= s.size() ? std::string_view() : s.substr(char_start(s, k));
 }

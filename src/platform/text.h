@@ -89,7 +89,9 @@ inline bool utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 
 std::size_t char_start(std::string_view s, std::size_t k);
 // The first `n` bytes of `s` (all of it when shorter), one to three bytes
 // fewer when the cut would split a character.
-std::string_view utf8_head(std::string_view s, std::size_t n);
+inline std::string_view utf8_head(std::string_view s, std::size_t n) {
+  return n >= s.size() ? s : s.substr(0, char_start(s, n));
+}
 // `s` from byte `k` (0-based) on, or from the first byte of the character
 // that `k` falls inside; empty when `k` is at or past the end.
 std::string_view utf8_tail(std::string_view s, std::size_t k);
