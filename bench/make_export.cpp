@@ -35,29 +35,33 @@ class Rng {
   std::uint64_t s_;
 };
 
+// People and institutions are invented, with the shapes of real ones: particles
+// ("van Ost", "De Ventis"), hyphens, apostrophes, several given names, initials
+// with full stops, names that differ only in case ("MacDorn", "Macdorn") or by a
+// prefix ("Li", "Liu").
 const char* const kLast[] = {
     "Smith", "Garcia", "Mueller", "Wang", "Li", "Zhang", "Kim", "Nguyen", "Rossi", "Dubois",
-    "Leydesdorff", "Bornmann", "Rafols", "van Eck", "Waltman", "Glanzel", "Moed", "Thelwall",
-    "Sugimoto", "Lariviere", "Fernandez-Lopez", "O'Brien", "Kowalski", "Andersson", "Yamamoto",
+    "Marendorfer", "Drosmann", "Tarvel", "van Ost", "MacDorn", "Macdorn", "Veld", "Brimwell",
+    "Tokinaga", "Dumarchel", "Fernandez-Lopez", "O'Brien", "Kowalski", "Andersson", "Yamamoto",
     "Silva", "Santos", "Ivanov", "Petrov", "Cohen", "Schmidt", "Martin", "Lopez", "Chen", "Liu",
-    "Huang", "Park", "Singh", "Kumar", "Ahmed", "Oliveira", "Jensen", "Nielsen", "De Bellis"};
+    "Huang", "Park", "Singh", "Kumar", "Ahmed", "Oliveira", "Jensen", "Nielsen", "De Ventis"};
 const char* const kFirst[] = {
-    "Anna", "Loet", "Ismael", "Ludo", "Nees Jan", "Wolfgang", "Henk F.", "Mike", "Cassidy R.",
-    "Vincent", "Maria Jose", "Wei", "Jun", "Min-Jung", "Thi Hoa", "Giulia", "Pierre-Yves",
-    "Lutz", "Caroline S.", "Rodrigo", "Ahmed", "Priya", "Sven", "Yuki", "Olga", "Joao Paulo"};
+    "Anna", "Wiep", "Osvald", "Toon", "Teun Bas", "Reinhold", "Gert T.", "Dale", "Marlowe K.",
+    "Gaspard", "Maria Jose", "Wei", "Jun", "Min-Jung", "Thi Hoa", "Giulia", "Pierre-Yves",
+    "Egon", "Marianne W.", "Rodrigo", "Ahmed", "Priya", "Sven", "Yuki", "Olga", "Joao Paulo"};
 const char* const kInstitution[] = {
-    "Univ Amsterdam, Amsterdam Sch Commun Res ASCoR", "Max Planck Gesell, Adm Headquarters",
-    "Leiden Univ, Ctr Sci & Technol Studies", "Univ Sussex, SPRU", "INGENIO CSIC UPV",
-    "Univ Calif Irvine, Dept Stat", "Chinese Acad Sci, Inst Sci & Technol Informat",
-    "Katholieke Univ Leuven, Ctr R&D Monitoring ECOOM", "Univ Wolverhampton, Stat Cybermetr Res Grp",
-    "Indiana Univ, Sch Informat & Comp", "Univ Montreal, EBSI", "Tsinghua Univ, Sch Publ Policy & Management",
-    "Seoul Natl Univ, Dept Ind Engn", "Univ Sao Paulo, Fac Med", "Karolinska Inst, Dept Med Epidemiol & Biostat"};
+    "Univ Veldhaven, Veldhaven Sch Commun Res VSCoR", "Otto Brenk Gesell, Adm Headquarters",
+    "Ostmar Univ, Ctr Sci & Technol Studies", "Univ Ashdon, TPRU", "ORIGENO CNIF UPX",
+    "Univ Coast Arvale, Dept Stat", "Eastern Acad Sci, Inst Sci & Technol Informat",
+    "Katholieke Univ Halmen, Ctr R&D Monitoring RDMON", "Univ Thornleybrook, Stat Netmetric Res Grp",
+    "Cedarly Univ, Sch Informat & Comp", "Univ Rivebois, ESBD", "Jiangrou Univ, Sch Publ Policy & Management",
+    "Gaeon Natl Univ, Dept Ind Engn", "Univ Boa Serra, Fac Med", "Vastergard Inst, Dept Med Epidemiol & Biostat"};
 const char* const kPlace[] = {
-    "NL-1012 CX Amsterdam, Netherlands", "D-80539 Munich, Germany", "NL-2300 AX Leiden, Netherlands",
-    "Brighton BN1 9QE, E Sussex, England", "Valencia 46022, Spain", "Irvine, CA 92697 USA",
-    "Beijing 100190, Peoples R China", "B-3000 Leuven, Belgium", "Wolverhampton WV1 1LY, W Midlands, England",
-    "Bloomington, IN 47405 USA", "Montreal, PQ H3C 3J7, Canada", "Beijing 100084, Peoples R China",
-    "Seoul 151742, South Korea", "BR-05403000 Sao Paulo, Brazil", "S-17177 Stockholm, Sweden"};
+    "NL-1017 KP Amsterdam, Netherlands", "D-80797 Munich, Germany", "NL-2312 BK Leiden, Netherlands",
+    "Brighton BN2 4RT, E Sussex, England", "Valencia 46015, Spain", "Irvine, CA 92614 USA",
+    "Beijing 100086, Peoples R China", "B-3000 Leuven, Belgium", "Wolverhampton WV3 9DQ, W Midlands, England",
+    "Bloomington, IN 47401 USA", "Montreal, PQ H2X 1Y4, Canada", "Beijing 100029, Peoples R China",
+    "Seoul 135080, South Korea", "BR-04101300 Sao Paulo, Brazil", "S-11428 Stockholm, Sweden"};
 struct Journal {
   const char* title;
   const char* j9;
@@ -143,7 +147,7 @@ void words(Rng& rng, std::string& out, int n) {
   }
 }
 
-// Initials of a first name: "Nees Jan" -> "NJ", "Pierre-Yves" -> "PY".
+// Initials of a first name: "Teun Bas" -> "TB", "Pierre-Yves" -> "PY".
 void initials(const char* first, std::string& out) {
   bool start = true;
   for (const char* p = first; *p; ++p) {
@@ -247,7 +251,7 @@ void record(Rng& rng, Writer& w, long serial) {
   }
   w.eol();
   if (rng.in(0, 2) == 0) {
-    w.line("FU ", "National Natural Science Foundation of China [71673131]; European Research Council [ERC-2020-StG-948465]");
+    w.line("FU ", "Northern Natural Science Foundation of Arden [71600013]; Veldoran Research Council [VRC-2020-StG-900071]");
     s.clear();
     words(rng, s, rng.in(20, 60));
     w.line("FX ", s);

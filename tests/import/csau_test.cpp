@@ -193,7 +193,7 @@ TEST(Csau, SearchForm) {
   } cases[] = {
       {"Smith, John A.", "SMITH, JO"}, {"Smith, J", "SMITH, J"},     {"Smith, J  ", "SMITH, J"},
       {"Smith", "SMI"},                {"Li", "LI"},                 {"", ""},
-      {"Smith,John", "SMI"},           {"van Eck, Nees Jan", "VAN ECK, NE"},
+      {"Smith,John", "SMI"},           {"van Ost, Teun Bas", "VAN OST, TE"},
       {"Muller, Jörg", "MULLER, J\xc3"},
   };
   for (const auto& c : cases) {
