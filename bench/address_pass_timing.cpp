@@ -7,7 +7,8 @@
 #include <exception>
 #include <string_view>
 
-#include "import/stages.h"
+#include "import/stage_list.h"
+#include "platform/console.h"
 #include "platform/table.h"
 
 namespace {
@@ -19,20 +20,24 @@ double seconds(Stage stage) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+constexpr w2d::ImportStage kPass = w2d::ImportStage::address;
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
+    // The stages' openings clear the screen model only, not the terminal
+    // that shows the timings.
+    w2d::console().set_terminal(false);
     if (argc < 2 || std::string_view(argv[1]) != "again") {
       std::printf("earlier stages: %.2f s\n", seconds([] {
-                    w2d::normalise_input();
-                    w2d::generate();
-                    w2d::load_lines();
-                    w2d::core_pass();
-                    w2d::text_pass();
+                    for (const w2d::StageEntry& s : w2d::kImportStages) {
+                      if (s.stage == kPass) break;
+                      w2d::run_stage(s);
+                    }
                   }));
     }
-    const double pass = seconds(w2d::address_pass);
+    const double pass = seconds([] { w2d::run_stage(w2d::stage_entry(kPass)); });
     w2d::Table cs("cs.dbf");
     w2d::Table links("csau.dbf");
     w2d::Table lines("data.dbf");

@@ -1,7 +1,7 @@
 // Times the import's first stages on a real-size export: import_stages DIR
-// runs normalise, generate, load, core pass and text pass on DIR/data.txt (in
-// DIR) and prints, per stage, seconds, MB/s of input and the peak resident
-// memory so far. Make the input with make_export N > DIR/data.txt.
+// runs the stages of the import's list up to the text pass on DIR/data.txt
+// (in DIR) and prints, per stage, seconds, MB/s of input and the peak
+// resident memory so far. Make the input with make_export N > DIR/data.txt.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "import/stages.h"
+#include "import/stage_list.h"
 #include "platform/error.h"
 
 namespace {
@@ -27,6 +27,9 @@ double file_mb(const char* path) {
   return ec ? 0.0 : static_cast<double>(size) / 1e6;
 }
 
+// The stages timed: the list's first stages, whose files are listed below.
+constexpr w2d::ImportStage kLast = w2d::ImportStage::text;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,29 +43,23 @@ int main(int argc, char** argv) {
   }
   const double input_mb = file_mb("data.txt");
   std::printf("data.txt: %.1f MB\n", input_mb);
-  struct Stage {
-    const char* name;
-    void (*run)();
-  };
-  const Stage stages[] = {{"normalise", w2d::normalise_input}, {"generate", w2d::generate},
-                          {"load", w2d::load_lines},           {"core pass", w2d::core_pass},
-                          {"text pass", w2d::text_pass}};
   double total = 0;
   try {
-    for (const Stage& s : stages) {
+    for (const w2d::StageEntry& s : w2d::kImportStages) {
+      if (s.stage > kLast) break;
       const auto start = std::chrono::steady_clock::now();
-      s.run();
+      w2d::run_stage(s);
       const double secs =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       total += secs;
-      std::printf("%-10s %8.3f s %9.1f MB/s  peak RSS %ld kB\n", s.name, secs,
+      std::printf("%-15.*s %8.3f s %9.1f MB/s  peak RSS %ld kB\n", static_cast<int>(s.name.size()), s.name.data(), secs,
                   secs > 0 ? input_mb / secs : 0.0, peak_rss_kb());
     }
   } catch (const w2d::Error& e) {
     std::fprintf(stderr, "import_stages: %s\n", e.what());
     return 1;
   }
-  std::printf("%-10s %8.3f s %9.1f MB/s\n", "together", total, input_mb / total);
+  std::printf("%-15s %8.3f s %9.1f MB/s\n", "together", total, input_mb / total);
   for (const char* f : {"data2.txt", "data.dbf", "core.dbf", "core.dbt", "au.dbf", "af.dbf",
                         "em.dbf", "au.idx"}) {
     std::printf("  %-9s %10.1f MB\n", f, file_mb(f));

@@ -1,10 +1,11 @@
-// Fuzz target: the stages that read core.dbf on an arbitrary "core.dbf" that
-// an earlier run (or another program) left in the folder.
+// Fuzz target: the stages from the abstracts file on, which read core.dbf,
+// on an arbitrary "core.dbf" that an earlier run (or another program) left
+// in the folder.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "import/stages.h"
+#include "import/stage_list.h"
 #include "platform/console.h"
 #include "platform/error.h"
 
@@ -18,9 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   w2d::fuzz::write_input("core.dbf", data, size);
   try {
-    w2d::abstracts_file();
-    w2d::console().reset();
-    w2d::sc09();
+    w2d::run_import_stages(w2d::ImportStage::abstracts, w2d::kLastImportStage);
   } catch (const w2d::Error&) {
     // A reported error is a correct outcome; crashes and sanitizer reports are not.
     w2d::console().reset();

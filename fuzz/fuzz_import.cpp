@@ -1,10 +1,11 @@
-// Fuzz target: the whole import on an arbitrary "data.txt", then the journal
-// map of its records over a small fixed base map.
+// Fuzz target: every stage of the import, as the driver runs them, on an
+// arbitrary "data.txt", then the journal map of its records over a small
+// fixed base map.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "import/stages.h"
+#include "import/stage_list.h"
 #include "platform/console.h"
 #include "platform/error.h"
 
@@ -17,16 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   w2d::fuzz::write_input("data.txt", data, size);
   try {
-    w2d::normalise_input();
-    w2d::generate();
-    w2d::load_lines();
-    w2d::core_pass();
-    w2d::text_pass();
-    w2d::address_pass();
-    w2d::reference_pass();
-    w2d::keyword_tables();
-    w2d::abstracts_file();
-    w2d::sc09();
+    w2d::run_import_stages();
   } catch (const w2d::Error&) {
     // A reported error is a correct outcome; crashes and sanitizer reports are not.
     w2d::console().reset();

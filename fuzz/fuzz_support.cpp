@@ -36,6 +36,8 @@ void enter_work_folder() {
   std::filesystem::current_path(g_folder);
   std::atexit(remove_folder);
   console().set_output(false);
+  // The import's openings clear the screen model only, not the terminal.
+  console().set_terminal(false);
   console().set_keys([] { return -1; });
 }
 

@@ -1,8 +1,8 @@
 // The import driver: explanation, the input check with its retry question,
-// then the import's stages in their fixed order.
+// then the import's stages in the order of their list.
 #include <string_view>
 
-#include "import/stages.h"
+#include "import/stage_list.h"
 #include "platform/bytefile.h"
 #include "platform/console.h"
 
@@ -53,15 +53,6 @@ void check_input_readable() {
   in.read(&first, 1);
 }
 
-// The openings of the passes: the reset (tables of the previous stage are
-// already closed, being locals of that stage), and for some a clear screen.
-void reset() { console().reset(); }
-
-void reset_and_clear() {
-  console().reset();
-  console().clear_screen();
-}
-
 }  // namespace
 
 void import_records() {
@@ -78,21 +69,7 @@ void import_records() {
   check_input_readable();
   con.set_output(false);
 
-  normalise_input();
-  generate();
-  load_lines();
-  reset();
-  core_pass();
-  reset_and_clear();
-  text_pass();
-  reset_and_clear();
-  address_pass();
-  reset_and_clear();
-  reference_pass();
-  keyword_tables();
-  abstracts_file();
-  reset();
-  sc09();
+  run_import_stages();
 }
 
 }  // namespace w2d

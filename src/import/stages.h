@@ -1,4 +1,5 @@
-// The stages of the record import, in the order import_records() runs them.
+// The stages of the record import. stage_list.h gives the order in which
+// import_records() runs them and what opens each.
 // Every stage works on files in the current working folder: it opens the
 // tables it needs, and everything it leaves behind is in those files.
 #pragma once

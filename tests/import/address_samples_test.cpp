@@ -128,8 +128,7 @@ TEST(AddressSamples, AuthorAddressesFollowTheInput) {
     ++files;
     test::TempDir dir;
     const std::string input = test::read_file(entry.path().string());
-    test::run_import(input);
-    address_pass();
+    test::run_import(input, ImportStage::address);
 
     const std::vector<test::AddressRow> addresses = test::read_addresses();
     const std::vector<test::LinkRow> links = test::read_links();

@@ -67,7 +67,7 @@ TEST(CorePass, RecordWalkFindsRecordsAndKeys) {
     expected.push_back({{"nr", "n" + std::to_string(k)}, {"py", std::to_string(2000 + k)}});
   }
   input += "EF\nPT J\n";
-  test::run_import(input, test::ImportStage::core);
+  test::run_import(input, ImportStage::core);
   expect_core_rows(expected);
 }
 
@@ -75,7 +75,7 @@ TEST(CorePass, NoStartLineGivesNoRows) {
   for (const char* input : {"", "FN x\nXPT y\nER\n", "PT J\n"}) {
     SCOPED_TRACE(input);
     TempDir dir;
-    test::run_import(input, test::ImportStage::core);
+    test::run_import(input, ImportStage::core);
     expect_core_rows({});
   }
 }
@@ -106,7 +106,7 @@ TEST(CorePass, FieldsAreCutToTheirWidths) {
   input += "TC 12\n";
   input += "NR 0038\n";
   input += "C1 [A, B] Somewhere\nER\n";
-  test::run_import(input, test::ImportStage::core);
+  test::run_import(input, ImportStage::core);
   expect_core_rows({{
       {"nr", "n1"},
       {"rp", rp.substr(0, 97) + "|||"},
@@ -155,7 +155,7 @@ TEST(CorePass, CountsAreReadAsNumbers) {
   }
   input += "PT J\nER\n";  // no TC and no NR line
   expected.push_back({{"nr", "n" + std::to_string(++k)}});
-  test::run_import(input, test::ImportStage::core);
+  test::run_import(input, ImportStage::core);
   expect_core_rows(expected);
 }
 

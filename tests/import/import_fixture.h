@@ -2,9 +2,9 @@
 // in the current (temporary) folder and reads tables back row by row.
 //
 //   w2d::test::TempDir dir;
-//   w2d::test::run_import("PT J\nAU Smith, J\nER\n");        // through text_pass
-//   w2d::test::run_import(export_text, ImportStage::core);  // stop earlier
-//   address_pass();                                         // the stage under test
+//   w2d::test::run_import("PT J\nAU Smith, J\nER\n");            // through text_pass
+//   w2d::test::run_import(export_text, w2d::ImportStage::core);  // stop earlier
+//   address_pass();                                              // the stage under test
 //   auto rows = w2d::test::table_rows("cs.dbf");
 #pragma once
 
@@ -13,29 +13,21 @@
 #include <string_view>
 #include <vector>
 
-#include "import/stages.h"
+#include "import/stage_list.h"
+#include "platform/console.h"
 #include "platform/table.h"
 #include "support/test_support.h"
 
 namespace w2d::test {
 
-// The stages in the order the import runs them.
-enum class ImportStage { normalise, generate, load, core, text };
-
-// Writes `data_txt` as "data.txt" into the current folder, then runs
-// normalise_input, generate, load_lines, core_pass and text_pass in that
-// order, up to and including `last`.
+// Writes `data_txt` as "data.txt" into the current folder, then runs the
+// import's stages from the first up to and including `last`, as the driver
+// runs them.
 inline void run_import(const std::string& data_txt, ImportStage last = ImportStage::text) {
   write_file("data.txt", data_txt);
-  normalise_input();
-  if (last == ImportStage::normalise) return;
-  generate();
-  if (last == ImportStage::generate) return;
-  load_lines();
-  if (last == ImportStage::load) return;
-  core_pass();
-  if (last == ImportStage::core) return;
-  text_pass();
+  // The openings clear the screen model only, not a terminal showing the tests.
+  console().set_terminal(false);
+  run_import_stages(last);
 }
 
 // `s` cut or filled with blanks to `width` bytes, as a character field holds it.

@@ -69,7 +69,7 @@ TEST(LoadLines, OneRowPerLineWithTagAndValue) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    test::run_import(c.input, test::ImportStage::load);
+    test::run_import(c.input, ImportStage::load);
     const auto rows = test::table_rows("data.dbf");
     ASSERT_EQ(rows.size(), c.rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -85,7 +85,7 @@ TEST(LoadLines, OneRowPerLineWithTagAndValue) {
 // the count 2, then the two rows (flag, value, tag). The date is masked.
 TEST(LoadLines, WholeFileOfTheEightByteInput) {
   TempDir dir;
-  test::run_import("PT J\nER\n", test::ImportStage::load);
+  test::run_import("PT J\nER\n", ImportStage::load);
   std::string header(32, '\0');
   header[0] = '\x03';
   header[4] = 2;                                   // record count
@@ -113,7 +113,7 @@ TEST(LoadLines, WholeFileOfTheEightByteInput) {
 // A second load replaces the rows of the first.
 TEST(LoadLines, EmptiesTheTableFirst) {
   TempDir dir;
-  test::run_import("PT J\nAU A\nER\n", test::ImportStage::load);
+  test::run_import("PT J\nAU A\nER\n", ImportStage::load);
   test::write_file("data2.txt", "PT B\r\n");
   load_lines();
   const auto rows = test::table_rows("data.dbf");
@@ -123,7 +123,7 @@ TEST(LoadLines, EmptiesTheTableFirst) {
 
 TEST(LoadLines, MissingWorkingCopyIsAnError) {
   TempDir dir;
-  test::run_import("PT J\n", test::ImportStage::generate);
+  test::run_import("PT J\n", ImportStage::generate);
   ASSERT_EQ(std::remove("data2.txt"), 0);
   EXPECT_THROW(load_lines(), Error);
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "import/output_tables.h"
-#include "import/stages.h"
+#include "import/stage_list.h"
 #include "platform/console.h"
 
 namespace fs = std::filesystem;
@@ -33,22 +33,14 @@ class SampleImports : public ::testing::Test {
     if (samples.empty()) return;
     root_ = std::make_unique<TempDir>();
     console().set_output(false);
+    console().set_terminal(false);
     for (const auto& entry : fs::directory_iterator(samples)) {
       if (entry.path().filename() == "README.md" || !entry.is_regular_file()) continue;
       const fs::path folder = fs::path(root_->path()) / entry.path().filename();
       fs::create_directory(folder);
       fs::copy_file(entry.path(), folder / "data.txt");
       fs::current_path(folder);
-      normalise_input();
-      generate();
-      load_lines();
-      core_pass();
-      text_pass();
-      address_pass();
-      reference_pass();
-      keyword_tables();
-      abstracts_file();
-      sc09();
+      run_import_stages();
       folders_.push_back(folder.string());
     }
     fs::current_path(root_->path());
