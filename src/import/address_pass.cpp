@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::string_view kAddressTag = "C1 ";
 constexpr std::string_view kReprintTag = "RP ";
-constexpr std::string_view kContinuationTag = "   ";
 
 // Removes every split sign, scanning left to right without overlap.
 void remove_split_signs(std::string& s) {
@@ -34,36 +33,36 @@ void remove_split_signs(std::string& s) {
   s.resize(out);
 }
 
-class AddressWalk {
+// Makes the rows of cs.dbf (and through csau() of csau.dbf) from the address
+// lines of the record that `walk` stands in.
+class AddressRows {
  public:
-  AddressWalk(Table& lines, Table& addresses, AuthorLinks& links)
-      : lines_(lines),
+  AddressRows(RecordWalk& walk, Table& addresses, AuthorLinks& links)
+      : walk_(walk),
         addresses_(addresses),
         links_(links),
         cs_nr_(addresses.field("nr", "C")),
         cs_csnr_(addresses.field("csnr", "N")),
         cs_text_(addresses.field("cs", "C")) {}
 
-  void set_record(std::string_view key) { key_.assign(key); }
-
   // The C1 line and its continuation lines, one address per line; the pieces
   // of an address that the split sign cut are joined first.
   void author_addresses() {
     int n = 1;
     author_line(n);
-    while (!lines_.eof() && tag() == kContinuationTag) author_line(++n);
+    while (walk_.continues()) author_line(++n);
   }
 
   // The RP line and its continuation lines, as one address.
   void reprint_address() {
-    text_.assign(rtrim(value()));
-    lines_.skip();
-    while (!lines_.eof() && tag().substr(0, 2) == "  ") {
+    text_.assign(rtrim(walk_.value()));
+    walk_.next();
+    while (!walk_.at_end() && walk_.tag().substr(0, 2) == "  ") {
       const bool split = text_.size() >= kSplitSign.size() &&
                          std::string_view(text_).substr(text_.size() - kSplitSign.size()) == kSplitSign;
       if (!split) text_ += ' ';
-      text_ += rtrim(value());
-      lines_.skip();
+      text_ += rtrim(walk_.value());
+      walk_.next();
     }
     remove_split_signs(text_);
 
@@ -91,52 +90,48 @@ class AddressWalk {
   }
 
  private:
-  std::string_view tag() const { return lines_.raw(kLineTag); }
-  std::string_view value() const { return lines_.raw(kLineValue); }
-
   void author_line(int n) {
-    const std::string_view line = value();
+    const std::string_view line = walk_.value();
     text_.assign(rtrim(line));
     std::string_view address = text_;
     if (contains(text_, "[")) {
       if (contains(line, kSplitSign)) {
-        lines_.skip();
-        while (!lines_.eof() && contains(value(), kSplitSign) && tag() == kContinuationTag) {
-          text_ += rtrim(value());
-          lines_.skip();
+        walk_.next();
+        while (walk_.continues() && contains(walk_.value(), kSplitSign)) {
+          text_ += rtrim(walk_.value());
+          walk_.next();
         }
         // The last piece holds no sign; a line with a "[" begins another address.
-        if (!contains(value(), "[") && tag() == kContinuationTag) text_ += rtrim(value());
+        if (walk_.continues() && !contains(walk_.value(), "[")) text_ += rtrim(walk_.value());
         remove_split_signs(text_);
         address = text_;
       }
       const std::size_t bracket = at("]", address);
       const std::string_view list = bracket > 1 ? address.substr(0, bracket - 1) : std::string_view();
-      if (contains(list, ";")) csau(links_, list, key_, n);
+      if (contains(list, ";")) csau(links_, list, walk_.key(), n);
       address = alltrim(bracket == 0 ? address : address.substr(bracket));
     } else if (contains(text_, kSplitSign)) {
       // Exactly one following line is joined, whatever its tag.
-      lines_.skip();
-      text_ += rtrim(value());
+      walk_.next();
+      text_ += rtrim(walk_.value());
       remove_split_signs(text_);
       address = text_;
     }
     append(ltrim(address), n);
-    if (tag() != kReprintTag) lines_.skip();
+    if (walk_.tag() != kReprintTag) walk_.next();
   }
 
   void append(std::string_view address, int position) {
     addresses_.append_blank();
     addresses_.set_text(cs_text_, address);
     addresses_.set_number(cs_csnr_, position);
-    addresses_.set_text(cs_nr_, key_);
+    addresses_.set_text(cs_nr_, walk_.key());
   }
 
-  Table& lines_;
+  RecordWalk& walk_;
   Table& addresses_;
   AuthorLinks& links_;
   int cs_nr_, cs_csnr_, cs_text_;
-  std::string key_;     // nr of the current record's core row, as stored
   std::string text_;    // the address being built
   std::string folded_;  // the reprint country upper-cased
   std::string joined_;  // the reprint address without its doubled country
@@ -157,24 +152,17 @@ void address_pass() {
   const Index name_index = Index::build(names, "upper(au)", "au9.idx");
 
   AuthorLinks links(full_names, full_index, names, name_index, link_table);
-  AddressWalk walk(lines, addresses, links);
-  const int core_nr = core.field("nr", "C");
+  RecordWalk walk(lines, core);
+  AddressRows rows(walk, addresses, links);
 
-  if (find_first_record(lines)) {
-    walk.set_record(core.raw(core_nr));
-    lines.skip();
-    while (!lines.eof()) {
-      const std::string_view tag = lines.raw(kLineTag);
-      if (tag == kRecordTag) {
-        core.skip();
-        walk.set_record(core.raw(core_nr));
-        lines.skip();
-      } else if (tag == kAddressTag) {
-        walk.author_addresses();
-      } else if (tag == kReprintTag) {
-        walk.reprint_address();
+  while (walk.next_record()) {
+    while (walk.in_record()) {
+      if (walk.tag() == kAddressTag) {
+        rows.author_addresses();
+      } else if (walk.tag() == kReprintTag) {
+        rows.reprint_address();
       } else {
-        lines.skip();
+        walk.next();
       }
     }
   }

@@ -63,39 +63,26 @@ void core_pass() {
   // the whole line value); an empty value stands for the single blank.
   std::array<std::string, kCoreTags.size()> values;
   for (std::string& v : values) v.reserve(256);
-  std::string key;
-  key.reserve(16);
 
-  unsigned long number = 1;
-  if (find_first_record(lines)) {
-    lines.skip();
-    while (!lines.eof()) {
-      for (std::string& v : values) v.clear();
-      for (; !lines.eof(); lines.skip()) {
-        const std::string_view tag = lines.raw(kLineTag);
-        if (tag == kRecordTag) break;
-        const int t = lookup.find(tag);
-        if (t < 0) continue;
-        const auto ti = static_cast<std::size_t>(t);
-        const std::string_view value = lines.raw(kLineValue);
-        values[ti].assign(kCoreTags[ti].number ? value
-                                               : utf8_head(value, static_cast<std::size_t>(widths[ti])));
+  RecordWalk walk(lines);
+  while (walk.next_record()) {
+    for (std::string& v : values) v.clear();
+    for (; walk.in_record(); walk.next()) {
+      const int t = lookup.find(walk.tag());
+      if (t < 0) continue;
+      const auto ti = static_cast<std::size_t>(t);
+      const std::string_view value = walk.value();
+      values[ti].assign(kCoreTags[ti].number ? value : utf8_head(value, static_cast<std::size_t>(widths[ti])));
+    }
+
+    core.append_blank();
+    core.set_text(nr_field, walk.key());
+    for (std::size_t i = 0; i < kCoreTags.size(); ++i) {
+      if (kCoreTags[i].number) {
+        core.set_number(fields[i], fit_whole(leading_number(alltrim(values[i])), widths[i]));
+      } else if (!values[i].empty()) {
+        core.set_text(fields[i], values[i]);
       }
-
-      record_key(number, key);
-      core.append_blank();
-      core.set_text(nr_field, key);
-      for (std::size_t i = 0; i < kCoreTags.size(); ++i) {
-        if (kCoreTags[i].number) {
-          core.set_number(fields[i], fit_whole(leading_number(alltrim(values[i])), widths[i]));
-        } else if (!values[i].empty()) {
-          core.set_text(fields[i], values[i]);
-        }
-      }
-
-      if (lines.eof()) break;
-      ++number;  // the line is "PT ": the next record begins
-      lines.skip();
     }
   }
 

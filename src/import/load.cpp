@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/line_table.h"
 #include "import/stages.h"
 #include "platform/bytefile.h"
 #include "platform/error.h"
@@ -15,21 +16,16 @@
 namespace w2d {
 namespace {
 
-constexpr std::size_t kTagWidth = 3;
-
 // Builds the line table's rows in one reusable record buffer: the deletion
 // flag, the value and the tag, at the offsets the header gives.
 class RowWriter {
  public:
-  explicit RowWriter(Table& table)
-      : table_(table),
-        value_(table.fields()[static_cast<std::size_t>(table.field("data", "C"))]),
-        tag_(table.fields()[static_cast<std::size_t>(table.field("fieldn", "C"))]) {
-    if (static_cast<std::size_t>(tag_.width) != kTagWidth) {
-      fail_file(table.path(), "field FIELDN is not 3 wide");
-    }
+  explicit RowWriter(Table& table) : table_(table) {
+    const LineFields f = line_fields(table);
+    value_ = table.fields()[static_cast<std::size_t>(f.value)];
+    tag_ = table.fields()[static_cast<std::size_t>(f.tag)];
     std::size_t size = 1;
-    for (const Field& f : table.fields()) size += static_cast<std::size_t>(f.width);
+    for (const Field& field : table.fields()) size += static_cast<std::size_t>(field.width);
     record_.assign(size, ' ');
   }
 

@@ -1,6 +1,19 @@
-// The record walk shared by the four passes over the line table data.dbf:
-// records begin at lines tagged exactly "PT "; the k-th record belongs to the
-// k-th row of core.dbf. Lines before the first "PT " line are never read.
+// The record walk shared by the four passes over the line table data.dbf. A
+// record begins at a line tagged exactly "PT " and runs up to the next such
+// line or the end of the table; the k-th record belongs to the k-th row of
+// core.dbf, and no pass looks a record up by its key. Lines before the first
+// "PT " line, and the values of "PT " lines, are never read.
+//
+//   RecordWalk walk(lines, core);      // core.dbf stands on its first row
+//   while (walk.next_record()) {       // key(): the record's nr
+//     while (walk.in_record()) {       // tag(), value(): the current line
+//       ... handle the line, moving on with next(), or step past it
+//     }
+//   }
+//
+// A pass may take further lines with next() (continuation lines, the rest of
+// a cut value). The walk goes on from the line where the pass leaves it, so a
+// "PT " line that a pass has taken as part of a value begins no record.
 #pragma once
 
 #include <cstddef>
@@ -10,24 +23,108 @@
 #include <string_view>
 #include <vector>
 
+#include "import/line_table.h"
 #include "platform/error.h"
 #include "platform/table.h"
 
 namespace w2d {
 
-// Field numbers of the line table data.dbf (data C 210, fieldn C 3).
-inline constexpr int kLineValue = 0;
-inline constexpr int kLineTag = 1;
-inline constexpr std::string_view kRecordTag = "PT ";
+// The key `nr` is "n" and the record number in an 8-byte field, so a set may
+// hold at most this many records.
+inline constexpr unsigned long kMaxRecords = 9999999;
 
-// Moves `lines` to its first row and then to the first line whose tag is
-// exactly "PT ". Returns false (the table at its end) when there is none.
-inline bool find_first_record(Table& lines) {
-  for (lines.go_top(); !lines.eof(); lines.skip()) {
-    if (lines.raw(kLineTag) == kRecordTag) return true;
+// Sets `key` to the key of record `number` ("n1", "n2", ...). A number past
+// kMaxRecords throws Error: its key would be cut and clash with another.
+inline void record_key(unsigned long number, std::string& key) {
+  if (number > kMaxRecords) {
+    throw Error("core.dbf: more than 9999999 records; the record key nr holds at most seven digits");
   }
-  return false;
+  key.assign(1, 'n');
+  char digits[8];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (n > 0) key += digits[--n];
 }
+
+// The line cursor over data.dbf and the record each line belongs to. The
+// current line's tag is read once per step and held, so the checks of the
+// walk and of the pass cost no further read.
+class RecordWalk {
+ public:
+  // For the passes after the core pass: each record takes the key of the next
+  // row of `core`, which the walk moves one row on per record.
+  RecordWalk(Table& lines, Table& core) : RecordWalk(lines) {
+    core_ = &core;
+    core_nr_ = core.field("nr", "C");
+  }
+  // For the core pass, which makes the core rows: the records are numbered
+  // from 1 and keyed n1, n2, ...
+  explicit RecordWalk(Table& lines) : lines_(lines), fields_(line_fields(lines)) {
+    key_.reserve(16);
+    lines_.go_top();
+    read_line();
+  }
+
+  // Moves past the "PT " line that begins the next record, the first one on
+  // the first call, and to that record's key. False at the end of the table,
+  // also when a "PT " line is its last line: such a record has no lines.
+  // Called when in_record() is false.
+  bool next_record() {
+    if (number_ == 0) {
+      while (!end_ && tag() != kRecordTag) next();
+    }
+    if (end_) return false;
+    next();
+    if (end_) return false;
+    ++number_;
+    if (core_ == nullptr) {
+      record_key(number_, key_);
+    } else {
+      if (number_ > 1) core_->skip();
+      key_.assign(core_->raw(core_nr_));
+    }
+    return true;
+  }
+
+  // Whether the current line belongs to the current record: false at the
+  // next "PT " line and at the end of the table.
+  bool in_record() const { return !end_ && tag() != kRecordTag; }
+  // Whether the current line goes on with the field of the line before.
+  bool continues() const { return !end_ && tag() == kContinuationTag; }
+  bool at_end() const { return end_; }
+
+  // The current line's tag and value (blank at the end of the table). The
+  // value is valid until the walk moves.
+  std::string_view tag() const { return std::string_view(tag_, kTagWidth); }
+  std::string_view value() const { return lines_.raw(fields_.value); }
+  void next() {
+    lines_.skip();
+    read_line();
+  }
+
+  // The current record's key: the nr of its core row as stored (blank when
+  // core.dbf has fewer rows than the line table has records), or in the core
+  // pass the key of its number.
+  std::string_view key() const { return key_; }
+
+ private:
+  void read_line() {
+    end_ = lines_.eof();
+    tag_ = lines_.raw(fields_.tag).data();
+  }
+
+  Table& lines_;
+  LineFields fields_;
+  const char* tag_ = nullptr;  // kTagWidth bytes: line_fields() checks the width
+  bool end_ = false;
+  Table* core_ = nullptr;
+  int core_nr_ = -1;
+  unsigned long number_ = 0;  // of the current record; 0 before the first
+  std::string key_;
+};
 
 // Which of a list of tags ("AU ", "TI ", ...: two bytes and a blank) a line's
 // tag is, with one table lookup on its first two bytes.
@@ -53,25 +150,5 @@ class TagSet {
   std::vector<std::uint8_t> slots_;
   std::uint8_t count_ = 0;
 };
-
-// The key `nr` is "n" and the record number in an 8-byte field, so a set may
-// hold at most this many records.
-inline constexpr unsigned long kMaxRecords = 9999999;
-
-// Sets `key` to the key of record `number` ("n1", "n2", ...). A number past
-// kMaxRecords throws Error: its key would be cut and clash with another.
-inline void record_key(unsigned long number, std::string& key) {
-  if (number > kMaxRecords) {
-    throw Error("core.dbf: more than 9999999 records; the record key nr holds at most seven digits");
-  }
-  key.assign(1, 'n');
-  char digits[8];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (n > 0) key += digits[--n];
-}
 
 }  // namespace w2d

@@ -13,7 +13,6 @@ namespace w2d {
 namespace {
 
 constexpr std::string_view kReferenceTag = "CR ";
-constexpr std::string_view kContinuationTag = "   ";
 constexpr std::string_view kDoiMark = ", DOI";
 constexpr std::string_view kPatent = "PATENT";
 constexpr std::size_t kJournalWidth = 40;
@@ -65,20 +64,19 @@ struct ReferenceFields {
   int nr, cr, journal, doi;
 };
 
-// Writes the reference on the current line of `lines` as one row of `refs`.
+// Writes the reference on the current line of `walk` as one row of `refs`.
 // A reference that ends with ", DOI" takes the next line, whatever it holds,
-// as the rest of its DOI; `lines` then stands on that consumed line.
-void one_reference(Table& lines, Table& refs, const ReferenceFields& f, std::string_view key,
-                   std::string& text) {
-  text.assign(rtrim(lines.raw(kLineValue)));
+// as the rest of its DOI; `walk` then stands on that consumed line.
+void one_reference(RecordWalk& walk, Table& refs, const ReferenceFields& f, std::string& text) {
+  text.assign(rtrim(walk.value()));
   std::string_view doi = " ";
   std::string_view reference = text;
   const std::size_t first_doi = at(kDoiMark, text);
   if (first_doi != 0) {
     if (rat(kDoiMark, text) == text.size() - kDoiMark.size() + 1) {
-      lines.skip();
+      walk.next();
       text.push_back(' ');
-      text.append(alltrim(lines.raw(kLineValue)));
+      text.append(alltrim(walk.value()));
     }
     reference = std::string_view(text).substr(0, first_doi - 1);
     doi = std::string_view(text).substr(first_doi + 1);
@@ -87,7 +85,7 @@ void one_reference(Table& lines, Table& refs, const ReferenceFields& f, std::str
   refs.append_blank();
   refs.set_text(f.cr, reference);
   refs.set_text(f.journal, cut_at_three_blanks(cited_journal(reference)));
-  refs.set_text(f.nr, key);
+  refs.set_text(f.nr, walk.key());
   refs.set_text(f.doi, doi);
 }
 
@@ -99,30 +97,22 @@ void reference_pass() {
   Table refs("cr.dbf");
   refs.zap();
 
-  const int core_nr = core.field("nr", "C");
+  RecordWalk walk(lines, core);
   const ReferenceFields f{refs.field("nr", "C"), refs.field("cr", "C"), refs.field("journalcr", "C"),
                           refs.field("doi", "C")};
 
   std::string text;
   text.reserve(512);
-  if (find_first_record(lines)) {
-    std::string_view key = core.raw(core_nr);
-    lines.skip();
-    while (!lines.eof()) {
-      const std::string_view tag = lines.raw(kLineTag);
-      if (tag == kRecordTag) {
-        core.skip();
-        key = core.raw(core_nr);
-        lines.skip();
-      } else if (tag == kReferenceTag) {
-        one_reference(lines, refs, f, key, text);
-        lines.skip();
-        while (!lines.eof() && lines.raw(kLineTag) == kContinuationTag) {
-          one_reference(lines, refs, f, key, text);
-          lines.skip();
-        }
+  while (walk.next_record()) {
+    while (walk.in_record()) {
+      if (walk.tag() == kReferenceTag) {
+        // The "CR " line and every continuation line after it: one reference each.
+        do {
+          one_reference(walk, refs, f, text);
+          walk.next();
+        } while (walk.continues());
       } else {
-        lines.skip();
+        walk.next();
       }
     }
   }

@@ -16,8 +16,6 @@
 namespace w2d {
 namespace {
 
-constexpr std::string_view kContinuation = "   ";
-
 // Tags whose line and continuation lines are joined into one core field.
 struct JoinedTag {
   std::string_view tag;
@@ -56,7 +54,7 @@ struct ListTable {
 void text_pass() {
   Table lines("data.dbf");
   Table core("core.dbf");
-  const int nr_field = core.field("nr", "C");
+  RecordWalk walk(lines, core);
   std::array<int, kJoinedTags.size()> joined_fields{};
   for (std::size_t i = 0; i < kJoinedTags.size(); ++i) {
     joined_fields[i] = core.field(kJoinedTags[i].field, kJoinedTags[i].field == "ab" ? "M" : "C");
@@ -72,25 +70,14 @@ void text_pass() {
   for (const ListTag& t : kListTags) tags.add(t.tag);
   constexpr int kFirstList = static_cast<int>(kJoinedTags.size());
 
-  std::string key;   // the current record's key, as core.dbf holds it
   std::string text;  // the text of a joined run
   text.reserve(1 << 14);
 
-  if (find_first_record(lines)) {
-    lines.skip();
-    key.assign(core.raw(nr_field));
-    while (!lines.eof()) {
-      const std::string_view tag = lines.raw(kLineTag);
-      if (tag == kRecordTag) {
-        core.skip();
-        key.assign(core.raw(nr_field));
-        lines.skip();
-        continue;
-      }
-
-      const int found = tags.find(tag);
+  while (walk.next_record()) {
+    while (walk.in_record()) {
+      const int found = tags.find(walk.tag());
       if (found < 0) {
-        lines.skip();
+        walk.next();
         continue;
       }
       if (found < kFirstList) {
@@ -98,11 +85,11 @@ void text_pass() {
         // The values of the run without their trailing blanks, joined by one
         // blank; the last value keeps its trailing blanks (they reach the
         // memo, while the character fields are cut to their width anyway).
-        text.assign(lines.raw(kLineValue));
-        for (lines.skip(); !lines.eof() && lines.raw(kLineTag) == kContinuation; lines.skip()) {
+        text.assign(walk.value());
+        for (walk.next(); walk.continues(); walk.next()) {
           text.resize(rtrim(text).size());
           text += ' ';
-          text += lines.raw(kLineValue);
+          text += walk.value();
         }
         // A line table with more records than core rows has no row to fill.
         if (!core.eof()) {
@@ -121,13 +108,13 @@ void text_pass() {
       do {
         position = std::min(position + 1, kLastPosition);
         l.table.append_blank();
-        l.table.set_text(l.nr, key);
+        l.table.set_text(l.nr, walk.key());
         // The value cut to the 80 bytes of `au` and blank-filled is the value
         // without trailing blanks cut and filled the same way.
-        l.table.set_text(l.au, lines.raw(kLineValue));
+        l.table.set_text(l.au, walk.value());
         l.table.set_number(l.aunr, static_cast<double>(position));
-        lines.skip();
-      } while (!lines.eof() && lines.raw(kLineTag) == kContinuation);
+        walk.next();
+      } while (walk.continues());
     }
   }
 
