@@ -14,9 +14,12 @@ namespace {
 
 constexpr std::size_t kCountryWidth = 80;
 
-// The country as the steps leave it: the text after the last comma, leading
-// blanks removed, cut to the field, one final full stop removed; "USA" when
-// it holds those capitals or reads as a state code with a ZIP code.
+// The country of an address: the text after its last comma, leading blanks
+// removed, cut to the 80 bytes of the field and without one final full stop.
+// It is "USA" when it holds those capitals, or when it has the form of a
+// state code and a ZIP code ("MA 02115"), which United States addresses
+// without a country end in. Both tests look at the country as cut and
+// without its full stop.
 void take_country(std::string_view address, std::string& country) {
   std::string_view after = ltrim(substr(address, static_cast<long>(rat(",", address)) + 1));
   after = rtrim(utf8_head(after, kCountryWidth));

@@ -29,9 +29,11 @@ class RowWriter {
     record_.assign(size, ' ');
   }
 
-  // One row for one line, its line break already removed. The line is cut
-  // to the row's width as a fixed-width append does: the value keeps the
-  // line's bytes 4 to the width of `data`, the bytes beyond are dropped.
+  // One row for one line, its line break already removed. The tag takes the
+  // line's first three bytes, the value its bytes from the fourth up to the
+  // width of `data` (210), so a value holds at most 207 bytes of its line.
+  // normalise_input() breaks every line at the end of a 100-byte block
+  // without line feed, so the lines it writes are shorter and lose no byte.
   void add(std::string_view line) {
     char* tag = &record_[tag_.offset];
     char* value = &record_[value_.offset];

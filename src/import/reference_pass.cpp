@@ -50,9 +50,10 @@ std::string_view cited_journal(std::string_view text) {
   return journal;
 }
 
-// The journal as the closing cut leaves it: stored blank-padded to the field
-// width, a journal that holds three blanks in a row keeps only the text up to
-// and including the first of them.
+// The journal as journalcr stores it: cut to the field's 40 bytes, and a
+// journal with a run of three or more blanks inside keeps only the text
+// before the run, so that "J X   Y" is stored as "J X". The blank that stays
+// in front of the run changes nothing, as the field is blank-padded anyway.
 std::string_view cut_at_three_blanks(std::string_view journal) {
   journal = utf8_head(journal, kJournalWidth);
   const std::size_t run = journal.find("   ");
