@@ -23,31 +23,36 @@ struct Group {
   std::vector<const char*> tables;
 };
 
+// The fields of core.dbf, one row per record.
+const std::vector<Row>& core_layout() {
+  static const std::vector<Row> rows = {
+      {"nr", "c", 8},   {"ti", "c", 254}, {"so", "c", 154}, {"la", "c", 10},  {"dt", "c", 50},
+      {"ab", "m", 0},   {"sn", "c", 15},  {"pu", "c", 50},  {"tc", "n", 6},   {"bp", "c", 10},
+      {"ep", "c", 10},  {"pg", "c", 3},   {"j9", "c", 40},  {"py", "c", 10},  {"pd", "c", 10},
+      {"vl", "c", 10},  {"is", "c", 5},   {"ut", "c", 30},  {"rp", "c", 254}, {"de", "c", 254},
+      {"nref", "n", 5}, {"wc", "c", 254}, {"sc", "c", 254}, {"id", "c", 254}, {"fu", "c", 254},
+      {"fx", "c", 254}, {"pmid", "c", 20},
+  };
+  return rows;
+}
+
 const std::vector<Group>& groups() {
   static const std::vector<Group> g = {
       {{{"data", "c", 210}, {"fieldn", "c", 3}}, {"data.dbf"}},
       {{{"nr", "c", 8}, {"au", "c", 80}, {"aunr", "n", 4}}, {"au.dbf", "af.dbf", "em.dbf"}},
       {{{"nr", "c", 8}, {"csnr", "n", 6}, {"cs", "c", 254}, {"country", "c", 80}}, {"cs.dbf"}},
       {{{"nr", "c", 8}, {"cr", "c", 90}, {"journalcr", "c", 40}, {"doi", "c", 90}}, {"cr.dbf"}},
-      {{{"nr", "c", 8},    {"ti", "c", 254},  {"so", "c", 154}, {"la", "c", 10},   {"dt", "c", 50},
-        {"ab", "m", 0},    {"sn", "c", 15},   {"pu", "c", 50},  {"tc", "n", 6},    {"bp", "c", 10},
-        {"ep", "c", 10},   {"pg", "c", 3},    {"j9", "c", 40},  {"py", "c", 10},   {"pd", "c", 10},
-        {"vl", "c", 10},   {"is", "c", 5},    {"ut", "c", 30},  {"rp", "c", 254},  {"de", "c", 254},
-        {"nref", "n", 5},  {"wc", "c", 254},  {"sc", "c", 254}, {"id", "c", 254},  {"fu", "c", 254},
-        {"fx", "c", 254},  {"pmid", "c", 20}},
-       {"core.dbf"}},
+      {core_layout(), {"core.dbf"}},
       {{{"nr", "c", 8}, {"afnr", "n", 6}, {"csnr", "n", 6}}, {"csau.dbf"}},
   };
   return g;
 }
 
-constexpr std::size_t kCoreGroup = 4;
-
 }  // namespace
 
 std::vector<FieldSpec> core_table_fields() {
   std::vector<FieldSpec> fields;
-  for (const Row& row : groups()[kCoreGroup].rows) {
+  for (const Row& row : core_layout()) {
     const char type = static_cast<char>(row.type[0] - 'a' + 'A');
     fields.push_back({row.name, type, type == 'M' ? 10 : row.width, 0});
   }

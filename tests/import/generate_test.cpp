@@ -113,6 +113,14 @@ TEST(Generate, MakesEveryTableEmpty) {
   EXPECT_EQ(core.substr(32 + 5 * 32, 18), std::string("AB\0\0\0\0\0\0\0\0\0M\0\0\0\0\x0a\0", 18));
 }
 
+// Tests and tools that make a core table of their own get the layout that
+// generate() uses.
+TEST(Generate, CoreTableFieldsAreTheCoreLayout) {
+  TempDir dir;
+  create_table("core.dbf", core_table_fields()).close();
+  EXPECT_EQ(masked("core.dbf"), empty_table(kCore));
+}
+
 TEST(Generate, ReplacesTablesOfAnEarlierRun) {
   TempDir dir;
   generate();
