@@ -108,7 +108,7 @@ class AddressRows {
       }
       const std::size_t bracket = at("]", address);
       const std::string_view list = bracket > 1 ? address.substr(0, bracket - 1) : std::string_view();
-      if (contains(list, ";")) csau(links_, list, walk_.key(), n);
+      if (contains(list, ";")) csau(links_, list, walk_.vnr(), n);
       address = alltrim(bracket == 0 ? address : address.substr(bracket));
     } else if (contains(text_, kSplitSign)) {
       // Exactly one following line is joined, whatever its tag.
@@ -125,7 +125,7 @@ class AddressRows {
     addresses_.append_blank();
     addresses_.set_text(cs_text_, address);
     addresses_.set_number(cs_csnr_, position);
-    addresses_.set_text(cs_nr_, walk_.key());
+    addresses_.set_text(cs_nr_, walk_.vnr());
   }
 
   RecordWalk& walk_;

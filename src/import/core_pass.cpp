@@ -76,7 +76,7 @@ void core_pass() {
     }
 
     core.append_blank();
-    core.set_text(nr_field, walk.key());
+    core.set_text(nr_field, walk.vnr());
     for (std::size_t i = 0; i < kCoreTags.size(); ++i) {
       if (kCoreTags[i].number) {
         core.set_number(fields[i], fit_whole(leading_number(alltrim(values[i])), widths[i]));

@@ -4,8 +4,8 @@
 // core.dbf, and no pass looks a record up by its key. Lines before the first
 // "PT " line, and the values of "PT " lines, are never read.
 //
-//   RecordWalk walk(lines, core);      // core.dbf stands on its first row
-//   while (walk.next_record()) {       // key(): the record's nr
+//   RecordWalk walk(lines, core);
+//   while (walk.next_record()) {       // vnr(): the record's key nr
 //     while (walk.in_record()) {       // tag(), value(): the current line
 //       ... handle the line, moving on with next(), or step past it
 //     }
@@ -54,16 +54,17 @@ inline void record_key(unsigned long number, std::string& key) {
 // walk and of the pass cost no further read.
 class RecordWalk {
  public:
-  // For the passes after the core pass: each record takes the key of the next
-  // row of `core`, which the walk moves one row on per record.
+  // For the passes after the core pass: the records take the keys of the
+  // rows of `core` in order, the walk moving it one row on per record.
   RecordWalk(Table& lines, Table& core) : RecordWalk(lines) {
     core_ = &core;
     core_nr_ = core.field("nr", "C");
+    core.go_top();
   }
   // For the core pass, which makes the core rows: the records are numbered
   // from 1 and keyed n1, n2, ...
   explicit RecordWalk(Table& lines) : lines_(lines), fields_(line_fields(lines)) {
-    key_.reserve(16);
+    vnr_.reserve(16);
     lines_.go_top();
     read_line();
   }
@@ -81,10 +82,10 @@ class RecordWalk {
     if (end_) return false;
     ++number_;
     if (core_ == nullptr) {
-      record_key(number_, key_);
+      record_key(number_, vnr_);
     } else {
       if (number_ > 1) core_->skip();
-      key_.assign(core_->raw(core_nr_));
+      vnr_.assign(core_->raw(core_nr_));
     }
     return true;
   }
@@ -105,10 +106,10 @@ class RecordWalk {
     read_line();
   }
 
-  // The current record's key: the nr of its core row as stored (blank when
-  // core.dbf has fewer rows than the line table has records), or in the core
-  // pass the key of its number.
-  std::string_view key() const { return key_; }
+  // `vnr`, the current record's key: the nr of its core row as stored (blank
+  // when core.dbf has fewer rows than the line table has records), or in the
+  // core pass the key made from its number.
+  std::string_view vnr() const { return vnr_; }
 
  private:
   void read_line() {
@@ -123,7 +124,7 @@ class RecordWalk {
   Table* core_ = nullptr;
   int core_nr_ = -1;
   unsigned long number_ = 0;  // of the current record; 0 before the first
-  std::string key_;
+  std::string vnr_;
 };
 
 // Which of a list of tags ("AU ", "TI ", ...: two bytes and a blank) a line's

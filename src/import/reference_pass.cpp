@@ -86,7 +86,7 @@ void one_reference(RecordWalk& walk, Table& refs, const ReferenceFields& f, std:
   refs.append_blank();
   refs.set_text(f.cr, reference);
   refs.set_text(f.journal, cut_at_three_blanks(cited_journal(reference)));
-  refs.set_text(f.nr, walk.key());
+  refs.set_text(f.nr, walk.vnr());
   refs.set_text(f.doi, doi);
 }
 

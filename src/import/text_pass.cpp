@@ -108,7 +108,7 @@ void text_pass() {
       do {
         position = std::min(position + 1, kLastPosition);
         l.table.append_blank();
-        l.table.set_text(l.nr, walk.key());
+        l.table.set_text(l.nr, walk.vnr());
         // The value cut to the 80 bytes of `au` and blank-filled is the value
         // without trailing blanks cut and filled the same way.
         l.table.set_text(l.au, walk.value());

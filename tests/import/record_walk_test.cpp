@@ -34,7 +34,7 @@ void make_lines(const std::vector<std::pair<std::string, std::string>>& lines) {
 std::vector<std::string> walk_all(RecordWalk& walk) {
   std::vector<std::string> records;
   while (walk.next_record()) {
-    std::string record = std::string(walk.key()) + ":";
+    std::string record = std::string(walk.vnr()) + ":";
     for (bool first = true; walk.in_record(); walk.next(), first = false) {
       std::string value(walk.value());
       value.erase(value.find_last_not_of(' ') + 1);
