@@ -78,9 +78,7 @@ void text_pass() {
       const int found = tags.find(walk.tag());
       if (found < 0) {
         walk.next();
-        continue;
-      }
-      if (found < kFirstList) {
+      } else if (found < kFirstList) {
         const auto joined = static_cast<std::size_t>(found);
         // The values of the run without their trailing blanks, joined by one
         // blank; the last value keeps its trailing blanks (they reach the
@@ -100,21 +98,20 @@ void text_pass() {
             core.set_text(field, text);
           }
         }
-        continue;
+      } else {
+        ListTable& l = lists[static_cast<std::size_t>(found - kFirstList)];
+        long position = 0;
+        do {
+          position = std::min(position + 1, kLastPosition);
+          l.table.append_blank();
+          l.table.set_text(l.nr, walk.vnr());
+          // The value cut to the 80 bytes of `au` and blank-filled is the
+          // value without trailing blanks cut and filled the same way.
+          l.table.set_text(l.au, walk.value());
+          l.table.set_number(l.aunr, static_cast<double>(position));
+          walk.next();
+        } while (walk.continues());
       }
-
-      ListTable& l = lists[static_cast<std::size_t>(found - kFirstList)];
-      long position = 0;
-      do {
-        position = std::min(position + 1, kLastPosition);
-        l.table.append_blank();
-        l.table.set_text(l.nr, walk.vnr());
-        // The value cut to the 80 bytes of `au` and blank-filled is the value
-        // without trailing blanks cut and filled the same way.
-        l.table.set_text(l.au, walk.value());
-        l.table.set_number(l.aunr, static_cast<double>(position));
-        walk.next();
-      } while (walk.continues());
     }
   }
 
