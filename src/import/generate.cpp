@@ -7,6 +7,7 @@
 #include "platform/bytefile.h"
 #include "platform/console.h"
 #include "platform/table.h"
+#include "platform/text.h"
 
 namespace w2d {
 
@@ -48,7 +49,7 @@ constexpr std::size_t kCoreGroup = 4;
 std::vector<FieldSpec> core_table_fields() {
   std::vector<FieldSpec> fields;
   for (const Row& row : groups()[kCoreGroup].rows) {
-    const char type = static_cast<char>(row.type[0] - 'a' + 'A');
+    const char type = upper_byte(row.type[0]);
     fields.push_back({row.name, type, type == 'M' ? 10 : row.width, 0});
   }
   return fields;

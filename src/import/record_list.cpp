@@ -22,8 +22,6 @@ void append_value(std::string& line, std::string_view value) {
   line.push_back('|');
 }
 
-char lower_byte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 void append_lower(std::string& line, std::string_view value) {
   for (char c : value) line.push_back(lower_byte(c));
 }

@@ -44,12 +44,10 @@ void put_u16(char* p, std::uint32_t v) {
   p[1] = static_cast<char>((v >> 8) & 0xffu);
 }
 
-char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_char(a[i]) != upper_char(b[i])) return false;
+    if (upper_byte(a[i]) != upper_byte(b[i])) return false;
   }
   return true;
 }
@@ -358,7 +356,7 @@ void open_table(Table::Impl& t, const std::string& given) {
     std::size_t n = 0;
     while (n < 11 && d[n] != 0) ++n;
     f.name = upper(std::string_view(desc.data() + pos, n));
-    f.type = upper_char(static_cast<char>(d[11]));
+    f.type = upper_byte(static_cast<char>(d[11]));
     f.width = d[16];
     f.decimals = d[17];
     f.offset = offset;
@@ -455,7 +453,7 @@ std::vector<FieldSpec> normalise(const std::string& path, const std::vector<Fiel
   for (const FieldSpec& g : given) {
     FieldSpec f;
     f.name = upper(alltrim(std::string_view(g.name).substr(0, 10)));
-    f.type = upper_char(g.type);
+    f.type = upper_byte(g.type);
     f.width = g.width;
     f.decimals = g.decimals;
     if (f.type == 'M') {
