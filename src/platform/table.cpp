@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -158,6 +160,25 @@ struct Table::Impl {
   std::size_t memo_cache_len = 0;
 
   std::string num_buf;
+
+  // Exceptions in flight when the table was opened: a table dropped while
+  // more are in flight goes down with an error that is already on its way.
+  int exceptions_at_open = std::uncaught_exceptions();
+
+  bool written() const { return modified || memo_header_dirty || !pending.empty(); }
+
+  // A table that was written to must be closed explicitly: only close()
+  // reports the errors of the last writes. Debug builds stop a program that
+  // drops one on an ordinary path, so that tests find the missing close().
+  void check_dropped() const {
+#ifndef NDEBUG
+    if (written() && std::uncaught_exceptions() <= exceptions_at_open) {
+      std::fprintf(stderr, "%s: table written to but never closed, its write errors unreported\n",
+                   path.c_str());
+      std::abort();
+    }
+#endif
+  }
 
   std::uint64_t row_offset(std::uint32_t r) const {
     return header_len + static_cast<std::uint64_t>(r - 1) * rec_len;
@@ -479,6 +500,7 @@ Table::Table(Table&&) noexcept = default;
 Table& Table::operator=(Table&& other) noexcept {
   if (this != &other) {
     if (impl_) {
+      impl_->check_dropped();
       try {
         impl_->finish();
       } catch (...) {
@@ -492,6 +514,7 @@ Table& Table::operator=(Table&& other) noexcept {
 
 Table::~Table() {
   if (impl_) {
+    impl_->check_dropped();
     try {
       impl_->finish();
     } catch (...) {
