@@ -1,5 +1,5 @@
 // The abstracts file: one line "<key>| <abstract>" per record with an
-// abstract, printed into "temp.txt" (each line after CR LF) and copied to
+// abstract, written into "temp.txt" (each line after CR LF) and copied to
 // "abstract.txt" without the line break with which "temp.txt" begins.
 #include <array>
 #include <cstddef>
@@ -8,7 +8,7 @@
 
 #include "import/stages.h"
 #include "platform/bytefile.h"
-#include "platform/console.h"
+#include "platform/linefile.h"
 #include "platform/table.h"
 #include "platform/text.h"
 
@@ -17,14 +17,13 @@ namespace {
 
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
-void print_abstract_lines() {
+void write_abstract_lines() {
   Table core("core.dbf");
   const int nr = core.field("nr", "C");
   const int abstract = core.field("ab", "M");
 
   remove_file("temp.txt");
-  console().set_printer_file("temp.txt");
-  console().set_printing(true);
+  LineFile temp("temp.txt", LineFile::Breaks::kCrLf);
   std::string line;
   for (; !core.eof(); core.skip()) {
     const std::string text = core.memo(abstract);
@@ -33,10 +32,9 @@ void print_abstract_lines() {
     line.assign(core.raw(nr));
     line.append("| ");
     line.append(kept);
-    console().line(line);
+    temp.line(line);
   }
-  console().set_printing(false);
-  console().set_printer_file("");
+  temp.close();
   core.close();
 }
 
@@ -58,7 +56,7 @@ void copy_without_head(const std::string& from, const std::string& to, std::size
 }  // namespace
 
 void abstracts_file() {
-  print_abstract_lines();
+  write_abstract_lines();
   copy_without_head("temp.txt", "abstract.txt", 2);
 }
 

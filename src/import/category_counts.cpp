@@ -11,8 +11,8 @@
 #include "import/category_names.h"
 #include "import/stages.h"
 #include "platform/bytefile.h"
-#include "platform/console.h"
 #include "platform/index.h"
+#include "platform/linefile.h"
 #include "platform/table.h"
 #include "platform/text.h"
 
@@ -73,14 +73,14 @@ void store_counts(Table& table, const Counts& counts) {
   }
 }
 
+// The Pajek vector file: the vertex count and one count per line, each after
+// its LF, and a closing LF from an empty last line.
 void write_vector_file(const Counts& counts) {
-  console().set_echo_file("wc10.vec");
-  console().set_echo(true);
-  console().line("*Vertices 224");
-  for (unsigned long count : counts) console().line(whole_to_text(count));
-  console().line("");
-  console().set_echo(false);
-  console().set_echo_file("");
+  LineFile vec("wc10.vec");
+  vec.line("*Vertices 224");
+  for (unsigned long count : counts) vec.line(whole_to_text(count));
+  vec.line("");
+  vec.close();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/bytefile.h"
 #include "platform/console.h"
 #include "platform/table.h"
+#include "platform/text.h"
 
 namespace w2d {
 
@@ -53,7 +54,7 @@ const std::vector<Group>& groups() {
 std::vector<FieldSpec> core_table_fields() {
   std::vector<FieldSpec> fields;
   for (const Row& row : core_layout()) {
-    const char type = static_cast<char>(row.type[0] - 'a' + 'A');
+    const char type = upper_byte(row.type[0]);
     fields.push_back({row.name, type, type == 'M' ? 10 : row.width, 0});
   }
   return fields;

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "import/stages.h"
-#include "platform/console.h"
 #include "platform/index.h"
+#include "platform/linefile.h"
 #include "platform/table.h"
 #include "platform/text.h"
 
@@ -21,8 +21,6 @@ void append_value(std::string& line, std::string_view value) {
   line.append(rtrim(value));
   line.push_back('|');
 }
-
-char lower_byte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void append_lower(std::string& line, std::string_view value) {
   for (char c : value) line.push_back(lower_byte(c));
@@ -46,8 +44,7 @@ void record_list() {
   const int author = authors.field("au", "C");
   const Index by_key = Index::build(authors, "nr", "nr.idx");
 
-  console().set_echo_file("batch.txt");
-  console().set_echo(true);
+  LineFile list("batch.txt");
 
   Table core("core.dbf");
   const CoreFields f{core.field("nr", "C"), core.field("so", "C"), core.field("j9", "C"),
@@ -74,11 +71,10 @@ void record_list() {
     append_value(line, core.raw(f.bp));
     append_author(line, first_author);
     append_value(line, key);
-    console().line(line);
+    list.line(line);
   }
 
-  console().set_echo(false);
-  console().set_echo_file("");
+  list.close();
   core.close();
   authors.close();
 }

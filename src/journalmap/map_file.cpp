@@ -1,5 +1,6 @@
 // The map file: overlay.dbf as the comma-separated node list "tavlo.txt" that
-// the map viewer reads, echoed through "temp.txt" and then copied in blocks.
+// the map viewer reads, written line by line into "temp.txt" (each line after
+// an LF) and then copied in blocks.
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -8,6 +9,7 @@
 #include "journalmap/journalmap.h"
 #include "platform/bytefile.h"
 #include "platform/console.h"
+#include "platform/linefile.h"
 #include "platform/table.h"
 #include "platform/text.h"
 
@@ -71,8 +73,9 @@ void copy_map(const std::string& from, const std::string& to) {
 }  // namespace
 
 void map_file() {
-  Console& con = console();
-  con.set_output(false);
+  // Console output stays off from here until start switches it on for the
+  // closing screen, also after an import that ended at the retry question.
+  console().set_output(false);
 
   Table overlay("overlay.dbf");
   const int id = overlay.field("id", "NF");
@@ -83,9 +86,8 @@ void map_file() {
   const int weight = overlay.field("weight", "NF");
   const int blondel = overlay.field("blondel", "NF");
 
-  con.set_echo_file("temp.txt");
-  con.set_echo(true);
-  con.line(kHeader);
+  LineFile temp("temp.txt");
+  temp.line(kHeader);
   std::string line;
   for (overlay.go_top(); !overlay.eof(); overlay.skip()) {
     line.clear();
@@ -102,10 +104,9 @@ void map_file() {
     append_field_number(line, overlay, weight);
     line.push_back(',');
     append_field_number(line, overlay, blondel);
-    con.line(line);
+    temp.line(line);
   }
-  con.set_echo(false);
-  con.set_echo_file("");
+  temp.close();
   overlay.close();
 
   copy_map("temp.txt", "tavlo.txt");

@@ -10,8 +10,12 @@
 #include <unistd.h>
 
 #include "platform/error.h"
+#include "platform/fd.h"
 
 namespace w2d {
+
+using posix::UniqueFd;
+using posix::write_all;
 
 bool file_exists(const std::string& path) {
   struct stat st {};
@@ -22,11 +26,10 @@ void remove_file(const std::string& path) {
   // A file that another program holds locked (an open table) is left alone,
   // as systems do that cannot delete an open file: unlinking it would take
   // the file away from under that program and lose what it writes.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd) {
+    const bool held = ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     if (!held) ::unlink(path.c_str());
-    ::close(fd);
     return;
   }
   ::unlink(path.c_str());
@@ -34,25 +37,17 @@ void remove_file(const std::string& path) {
 
 ByteReader::ByteReader(const std::string& path, std::size_t buffer_size)
     : path_(path), size_(std::max<std::size_t>(buffer_size, 1)), buf_(new char[size_]) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) fail_errno("cannot open", path, errno);
+  fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd_) fail_errno("cannot open", path, errno);
   struct stat st {};
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    fail_errno("cannot read", path, EISDIR);
-  }
-}
-
-ByteReader::~ByteReader() {
-  if (fd_ >= 0) ::close(fd_);
+  if (::fstat(fd_.get(), &st) == 0 && S_ISDIR(st.st_mode)) fail_errno("cannot read", path, EISDIR);
 }
 
 bool ByteReader::refill() {
   if (at_end_) return false;
   pos_ = end_ = 0;
   for (;;) {
-    ssize_t got = ::read(fd_, buf_.get(), size_);
+    ssize_t got = ::read(fd_.get(), buf_.get(), size_);
     if (got < 0) {
       if (errno == EINTR) continue;
       fail_errno("cannot read", path_, errno);
@@ -80,47 +75,29 @@ std::size_t ByteReader::read(char* dst, std::size_t n) {
 
 ByteWriter::ByteWriter(const std::string& path, std::size_t buffer_size)
     : path_(path), size_(std::max<std::size_t>(buffer_size, 1)), buf_(new char[size_]) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) fail_errno("cannot create", path, errno);
+  fd_ = UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd_) fail_errno("cannot create", path, errno);
 }
 
+// Destructors run during unwinding of another error: the first report wins.
 ByteWriter::~ByteWriter() {
-  if (fd_ >= 0) {
-    try {
-      flush();
-    } catch (const Error&) {
-      // Destructors run during unwinding of another error; the first report wins.
-    }
-    ::close(fd_);
-  }
+  if (fd_) (void)drain();
+}
+
+int ByteWriter::drain() noexcept {
+  const int err = write_all(fd_.get(), std::string_view(buf_.get(), used_));
+  used_ = 0;
+  return err;
 }
 
 void ByteWriter::flush() {
-  std::size_t off = 0;
-  while (off < used_) {
-    ssize_t put = ::write(fd_, buf_.get() + off, used_ - off);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      used_ = 0;
-      fail_errno("cannot write", path_, errno);
-    }
-    off += static_cast<std::size_t>(put);
-  }
-  used_ = 0;
+  if (const int err = drain(); err != 0) fail_errno("cannot write", path_, err);
 }
 
 void ByteWriter::write(std::string_view bytes) {
   if (bytes.size() >= size_) {
     flush();
-    std::size_t off = 0;
-    while (off < bytes.size()) {
-      ssize_t put = ::write(fd_, bytes.data() + off, bytes.size() - off);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        fail_errno("cannot write", path_, errno);
-      }
-      off += static_cast<std::size_t>(put);
-    }
+    if (const int err = write_all(fd_.get(), bytes); err != 0) fail_errno("cannot write", path_, err);
     return;
   }
   if (used_ + bytes.size() > size_) flush();
@@ -134,17 +111,11 @@ void ByteWriter::write(char byte) {
 }
 
 void ByteWriter::close() {
-  if (fd_ < 0) return;
-  int fd = fd_;
-  try {
-    flush();
-  } catch (...) {
-    fd_ = -1;
-    ::close(fd);
-    throw;
-  }
-  fd_ = -1;
-  if (::close(fd) != 0) fail_errno("cannot write", path_, errno);
+  if (!fd_) return;
+  const int write_error = drain();
+  const int close_error = fd_.close();
+  if (write_error != 0) fail_errno("cannot write", path_, write_error);
+  if (close_error != 0) fail_errno("cannot write", path_, close_error);
 }
 
 }  // namespace w2d

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fd.h"
+
 namespace w2d {
 
 bool file_exists(const std::string& path);
@@ -22,7 +24,6 @@ class ByteReader {
   explicit ByteReader(const std::string& path, std::size_t buffer_size = 1 << 20);
   ByteReader(const ByteReader&) = delete;
   ByteReader& operator=(const ByteReader&) = delete;
-  ~ByteReader();
 
   // Reads up to n bytes into dst; returns the count read, 0 at the end of the
   // file. A read error throws Error.
@@ -32,7 +33,7 @@ class ByteReader {
  private:
   bool refill();
   std::string path_;
-  int fd_ = -1;
+  posix::UniqueFd fd_;
   // Not zero-filled: a small file touches only the pages it uses.
   std::size_t size_;
   std::unique_ptr<char[]> buf_;
@@ -58,8 +59,10 @@ class ByteWriter {
   const std::string& path() const { return path_; }
 
  private:
+  // Writes out the buffer and empties it; returns 0 or the errno of the write.
+  int drain() noexcept;
   std::string path_;
-  int fd_ = -1;
+  posix::UniqueFd fd_;
   std::size_t size_;
   std::unique_ptr<char[]> buf_;
   std::size_t used_ = 0;

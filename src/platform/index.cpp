@@ -8,6 +8,7 @@
 #include "platform/bytefile.h"
 #include "platform/error.h"
 #include "platform/table.h"
+#include "platform/text.h"
 
 namespace w2d {
 
@@ -36,7 +37,7 @@ bool take_suffix(std::string& s, std::string_view suffix) {
 KeyExpression parse(std::string_view expression, const std::string& path) {
   std::string s;
   for (char c : expression) {
-    if (c != ' ') s.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    if (c != ' ') s.push_back(lower_byte(c));
   }
   KeyExpression k;
   auto bad = [&]() { fail_file(path, "cannot index on \"" + std::string(expression) + "\""); };
@@ -79,9 +80,7 @@ Index Index::build(Table& table, std::string_view expression, const std::string&
   for (table.go_top(); !table.eof(); table.skip()) {
     std::memcpy(p, table.raw(field).data(), width);
     if (k.upper) {
-      for (std::size_t i = 0; i < width; ++i) {
-        if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 'a' + 'A');
-      }
+      for (std::size_t i = 0; i < width; ++i) p[i] = upper_byte(p[i]);
     }
     p += width;
   }

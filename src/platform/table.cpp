@@ -7,16 +7,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/error.h"
+#include "platform/fd.h"
 #include "platform/text.h"
 
 namespace w2d {
+
+using posix::UniqueFd;
 
 namespace {
 
@@ -41,12 +46,10 @@ void put_u16(char* p, std::uint32_t v) {
   p[1] = static_cast<char>((v >> 8) & 0xffu);
 }
 
-char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_char(a[i]) != upper_char(b[i])) return false;
+    if (upper_byte(a[i]) != upper_byte(b[i])) return false;
   }
   return true;
 }
@@ -68,18 +71,9 @@ std::string memo_name(const std::string& table_path) {
   return (dot == std::string::npos ? table_path : table_path.substr(0, dot)) + ".dbt";
 }
 
-void write_all(int fd, const char* p, std::size_t n, std::uint64_t offset, const std::string& path) {
-  while (n > 0) {
-    const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      fail_errno("cannot write", path, errno);
-    }
-    if (w == 0) fail_errno("cannot write", path, ENOSPC);
-    const auto done = static_cast<std::size_t>(w);
-    p += done;
-    n -= done;
-    offset += done;
+void write_at(int fd, const char* p, std::size_t n, std::uint64_t offset, const std::string& path) {
+  if (const int err = posix::write_all_at(fd, std::string_view(p, n), offset); err != 0) {
+    fail_errno("cannot write", path, err);
   }
 }
 
@@ -126,8 +120,8 @@ std::string not_a_table(std::string_view why) { return "not a dBASE table (" + s
 struct Table::Impl {
   std::string path;
   std::string memo_path;
-  int fd = -1;
-  int memo_fd = -1;
+  UniqueFd fd;
+  UniqueFd memo_fd;
   int memo_errno = 0;  // why the memo file could not be opened
   std::vector<Field> fields;
   unsigned char version = 3;
@@ -167,9 +161,23 @@ struct Table::Impl {
 
   std::string num_buf;
 
-  ~Impl() {
-    if (fd >= 0) ::close(fd);
-    if (memo_fd >= 0) ::close(memo_fd);
+  // Exceptions in flight when the table was opened: a table dropped while
+  // more are in flight goes down with an error that is already on its way.
+  int exceptions_at_open = std::uncaught_exceptions();
+
+  bool written() const { return modified || memo_header_dirty || !pending.empty(); }
+
+  // A table that was written to must be closed explicitly: only close()
+  // reports the errors of the last writes. Debug builds stop a program that
+  // drops one on an ordinary path, so that tests find the missing close().
+  void check_dropped() const {
+#ifndef NDEBUG
+    if (written() && std::uncaught_exceptions() <= exceptions_at_open) {
+      std::fprintf(stderr, "%s: table written to but never closed, its write errors unreported\n",
+                   path.c_str());
+      std::abort();
+    }
+#endif
   }
 
   std::uint64_t row_offset(std::uint32_t r) const {
@@ -178,7 +186,7 @@ struct Table::Impl {
 
   void flush_window() {
     if (dirty_hi > dirty_lo) {
-      write_all(fd, win.get() + std::size_t{dirty_lo} * rec_len,
+      write_at(fd.get(), win.get() + std::size_t{dirty_lo} * rec_len,
                 std::size_t{dirty_hi - dirty_lo} * rec_len, row_offset(win_first + dirty_lo), path);
       dirty_lo = dirty_hi = 0;
     }
@@ -209,7 +217,7 @@ struct Table::Impl {
     win_rows = 0;
     reserve_rows(n);
     const std::size_t bytes = std::size_t{n} * rec_len;
-    if (read_full(fd, win.get(), bytes, row_offset(recno), path) != bytes) {
+    if (read_full(fd.get(), win.get(), bytes, row_offset(recno), path) != bytes) {
       fail_file(path, "cannot read row " + std::to_string(recno) + ": the file ends early");
     }
     win_first = recno;
@@ -241,7 +249,7 @@ struct Table::Impl {
   }
 
   void need_memo() {
-    if (memo_fd < 0) fail_errno("cannot open", memo_path, memo_errno != 0 ? memo_errno : ENOENT);
+    if (!memo_fd) fail_errno("cannot open", memo_path, memo_errno != 0 ? memo_errno : ENOENT);
   }
 
   // Writes the pending texts, each from the start of its block, followed by
@@ -255,7 +263,7 @@ struct Table::Impl {
       memo_out.append(p.text);
       memo_out.append(std::size_t{memo_blocks(p.text.size())} * kMemoBlock - p.text.size(), kEndOfText);
     }
-    write_all(memo_fd, memo_out.data(), memo_out.size(), std::uint64_t{first} * kMemoBlock, memo_path);
+    write_at(memo_fd.get(), memo_out.data(), memo_out.size(), std::uint64_t{first} * kMemoBlock, memo_path);
     memo_cache_len = 0;
     pending.clear();
     pending_recno = 0;
@@ -275,7 +283,7 @@ struct Table::Impl {
     for (;;) {
       if (off < memo_cache_off || off >= memo_cache_off + memo_cache_len) {
         memo_cache_off = off - off % kMemoBlock;
-        memo_cache_len = read_full(memo_fd, memo_cache.data(), kMemoCacheBytes, memo_cache_off, memo_path);
+        memo_cache_len = read_full(memo_fd.get(), memo_cache.data(), kMemoCacheBytes, memo_cache_off, memo_path);
         if (off >= memo_cache_off + memo_cache_len) return out;  // the file ends without 1Ah
       }
       const char* begin = memo_cache.data() + (off - memo_cache_off);
@@ -295,7 +303,7 @@ struct Table::Impl {
     h[0] = static_cast<char>(version);
     today(h + 1);
     put_u32(h + 4, count);
-    write_all(fd, h, sizeof h, 0, path);
+    write_at(fd.get(), h, sizeof h, 0, path);
   }
 
   // Writes everything back; the header, the end-of-file byte and the file's
@@ -308,15 +316,15 @@ struct Table::Impl {
       std::uint64_t end = row_offset(count + 1);
       if (count > 0) {
         const char eof = kEndOfText;
-        write_all(fd, &eof, 1, end, path);
+        write_at(fd.get(), &eof, 1, end, path);
         ++end;
       }
-      truncate_to(fd, end, path);
+      truncate_to(fd.get(), end, path);
     }
-    if (memo_header_dirty && memo_fd >= 0) {
+    if (memo_header_dirty && memo_fd) {
       char h[4];
       put_u32(h, memo_next);
-      write_all(memo_fd, h, 4, 0, memo_path);
+      write_at(memo_fd.get(), h, 4, 0, memo_path);
     }
   }
 };
@@ -326,23 +334,23 @@ namespace {
 void open_table(Table::Impl& t, const std::string& given) {
   t.path = table_name(given);
   bool read_only = false;
-  t.fd = ::open(t.path.c_str(), O_RDWR | O_CLOEXEC);
-  if (t.fd < 0 && (errno == EACCES || errno == EROFS)) {
-    t.fd = ::open(t.path.c_str(), O_RDONLY | O_CLOEXEC);
+  t.fd = UniqueFd(::open(t.path.c_str(), O_RDWR | O_CLOEXEC));
+  if (!t.fd && (errno == EACCES || errno == EROFS)) {
+    t.fd = UniqueFd(::open(t.path.c_str(), O_RDONLY | O_CLOEXEC));
     read_only = true;
   }
-  if (t.fd < 0) fail_errno("cannot open", t.path, errno);
-  if (::flock(t.fd, LOCK_EX | LOCK_NB) != 0) {
+  if (!t.fd) fail_errno("cannot open", t.path, errno);
+  if (::flock(t.fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) fail_file(t.path, "in use by another program");
     fail_errno("cannot lock", t.path, errno);
   }
   struct stat st {};
-  if (::fstat(t.fd, &st) != 0) fail_errno("cannot open", t.path, errno);
+  if (::fstat(t.fd.get(), &st) != 0) fail_errno("cannot open", t.path, errno);
   if (!S_ISREG(st.st_mode)) fail_file(t.path, "not a dBASE table (not a regular file)");
   const auto size = static_cast<std::uint64_t>(st.st_size);
 
   unsigned char h[32];
-  if (read_full(t.fd, reinterpret_cast<char*>(h), 32, 0, t.path) != 32) {
+  if (read_full(t.fd.get(), reinterpret_cast<char*>(h), 32, 0, t.path) != 32) {
     fail_file(t.path, not_a_table("shorter than a header"));
   }
   switch (h[0]) {
@@ -357,7 +365,7 @@ void open_table(Table::Impl& t, const std::string& given) {
   if (t.header_len > size) fail_file(t.path, not_a_table("header longer than the file"));
 
   std::string desc(t.header_len - 32, '\0');
-  if (read_full(t.fd, desc.data(), desc.size(), 32, t.path) != desc.size()) {
+  if (read_full(t.fd.get(), desc.data(), desc.size(), 32, t.path) != desc.size()) {
     fail_file(t.path, not_a_table("header longer than the file"));
   }
   std::size_t pos = 0;
@@ -369,7 +377,7 @@ void open_table(Table::Impl& t, const std::string& given) {
     std::size_t n = 0;
     while (n < 11 && d[n] != 0) ++n;
     f.name = upper(std::string_view(desc.data() + pos, n));
-    f.type = upper_char(static_cast<char>(d[11]));
+    f.type = upper_byte(static_cast<char>(d[11]));
     f.width = d[16];
     f.decimals = d[17];
     f.offset = offset;
@@ -399,14 +407,14 @@ void open_table(Table::Impl& t, const std::string& given) {
                                     [](const Field& f) { return f.type == 'M'; });
   if (has_memo) {
     t.memo_path = memo_name(t.path);
-    t.memo_fd = ::open(t.memo_path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (t.memo_fd < 0) {
+    t.memo_fd = UniqueFd(::open(t.memo_path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC));
+    if (!t.memo_fd) {
       t.memo_errno = errno;
     } else {
       unsigned char m[4];
       struct stat ms {};
-      if (::fstat(t.memo_fd, &ms) != 0) fail_errno("cannot open", t.memo_path, errno);
-      if (read_full(t.memo_fd, reinterpret_cast<char*>(m), 4, 0, t.memo_path) != 4) {
+      if (::fstat(t.memo_fd.get(), &ms) != 0) fail_errno("cannot open", t.memo_path, errno);
+      if (read_full(t.memo_fd.get(), reinterpret_cast<char*>(m), 4, 0, t.memo_path) != 4) {
         fail_file(t.memo_path, "not a memo file (shorter than its header)");
       }
       // New texts go to the next free block; a number outside the file is
@@ -417,6 +425,14 @@ void open_table(Table::Impl& t, const std::string& given) {
       t.memo_next = next >= 1 && next <= after_end ? next : static_cast<std::uint32_t>(after_end);
     }
   }
+}
+
+// Creates (or truncates) `path` and writes `bytes` to it.
+void write_new_file(const std::string& path, std::string_view bytes) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd) fail_errno("cannot create", path, errno);
+  write_at(fd.get(), bytes.data(), bytes.size(), 0, path);
+  if (const int err = fd.close(); err != 0) fail_errno("cannot write", path, err);
 }
 
 // Writes a new, empty table file (and memo file) from normalised fields.
@@ -445,28 +461,10 @@ void write_new_table(const std::string& path, const std::vector<FieldSpec>& spec
   }
   out[header_len - 1] = '\x0d';
 
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) fail_errno("cannot create", path, errno);
-  try {
-    write_all(fd, out.data(), out.size(), 0, path);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  if (::close(fd) != 0) fail_errno("cannot write", path, errno);
-
+  write_new_file(path, out);
   if (has_memo) {
-    const std::string mpath = memo_name(path);
-    const int mfd = ::open(mpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (mfd < 0) fail_errno("cannot create", mpath, errno);
     const char first[4] = {1, 0, 0, 0};
-    try {
-      write_all(mfd, first, 4, 0, mpath);
-    } catch (...) {
-      ::close(mfd);
-      throw;
-    }
-    if (::close(mfd) != 0) fail_errno("cannot write", mpath, errno);
+    write_new_file(memo_name(path), std::string_view(first, sizeof first));
   }
 }
 
@@ -476,7 +474,7 @@ std::vector<FieldSpec> normalise(const std::string& path, const std::vector<Fiel
   for (const FieldSpec& g : given) {
     FieldSpec f;
     f.name = upper(alltrim(std::string_view(g.name).substr(0, 10)));
-    f.type = upper_char(g.type);
+    f.type = upper_byte(g.type);
     f.width = g.width;
     f.decimals = g.decimals;
     if (f.type == 'M') {
@@ -502,6 +500,7 @@ Table::Table(Table&&) noexcept = default;
 Table& Table::operator=(Table&& other) noexcept {
   if (this != &other) {
     if (impl_) {
+      impl_->check_dropped();
       try {
         impl_->finish();
       } catch (...) {
@@ -515,6 +514,7 @@ Table& Table::operator=(Table&& other) noexcept {
 
 Table::~Table() {
   if (impl_) {
+    impl_->check_dropped();
     try {
       impl_->finish();
     } catch (...) {
@@ -527,13 +527,10 @@ void Table::close() {
   if (!impl_) return;
   std::unique_ptr<Impl> t = std::move(impl_);
   t->finish();
-  const int fd = t->fd;
-  const int mfd = t->memo_fd;
-  t->fd = t->memo_fd = -1;
-  const bool bad = ::close(fd) != 0;
-  const int err = errno;
-  if (mfd >= 0 && ::close(mfd) != 0) fail_errno("cannot write", t->memo_path, errno);
-  if (bad) fail_errno("cannot write", t->path, err);
+  const int table_error = t->fd.close();
+  const int memo_error = t->memo_fd.close();
+  if (memo_error != 0) fail_errno("cannot write", t->memo_path, memo_error);
+  if (table_error != 0) fail_errno("cannot write", t->path, table_error);
 }
 
 const std::string& Table::path() const { return impl_->path; }
@@ -706,19 +703,19 @@ void Table::zap() {
   t.count = 0;
   t.recno = 1;
   t.modified = true;
-  truncate_to(t.fd, t.header_len, t.path);
+  truncate_to(t.fd.get(), t.header_len, t.path);
   if (!t.memo_path.empty()) {
-    if (t.memo_fd < 0) {
-      t.memo_fd = ::open(t.memo_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-      if (t.memo_fd < 0) fail_errno("cannot create", t.memo_path, errno);
+    if (!t.memo_fd) {
+      t.memo_fd = UniqueFd(::open(t.memo_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+      if (!t.memo_fd) fail_errno("cannot create", t.memo_path, errno);
     }
-    truncate_to(t.memo_fd, 4, t.memo_path);
+    truncate_to(t.memo_fd.get(), 4, t.memo_path);
     t.memo_next = 1;
     t.memo_header_dirty = true;
     t.memo_cache_len = 0;
     char h[4];
     put_u32(h, 1);
-    write_all(t.memo_fd, h, 4, 0, t.memo_path);
+    write_at(t.memo_fd.get(), h, 4, 0, t.memo_path);
   }
 }
 
@@ -732,7 +729,7 @@ void Table::pack() {
   for (std::uint32_t r = 1; r <= t.count;) {
     const std::uint32_t n = std::min(t.win_cap, t.count - r + 1);
     const std::size_t bytes = std::size_t{n} * t.rec_len;
-    if (read_full(t.fd, t.win.get(), bytes, t.row_offset(r), t.path) != bytes) {
+    if (read_full(t.fd.get(), t.win.get(), bytes, t.row_offset(r), t.path) != bytes) {
       fail_file(t.path, "cannot read row " + std::to_string(r) + ": the file ends early");
     }
     std::uint32_t out = 0;
@@ -743,7 +740,7 @@ void Table::pack() {
       ++out;
     }
     if (out > 0 && (kept + 1 != r || out != n)) {
-      write_all(t.fd, t.win.get(), std::size_t{out} * t.rec_len, t.row_offset(kept + 1), t.path);
+      write_at(t.fd.get(), t.win.get(), std::size_t{out} * t.rec_len, t.row_offset(kept + 1), t.path);
     }
     kept += out;
     r += n;
@@ -751,7 +748,7 @@ void Table::pack() {
   if (kept != t.count) {
     t.count = kept;
     t.modified = true;
-    truncate_to(t.fd, t.row_offset(kept + 1), t.path);
+    truncate_to(t.fd.get(), t.row_offset(kept + 1), t.path);
   }
   t.recno = 1;
 }

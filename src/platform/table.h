@@ -48,8 +48,12 @@ class Table {
   // with its size (lengths, record count within the file).
   explicit Table(const std::string& path);
   Table(Table&&) noexcept;
+  // Drops the table it held as the destructor does.
   Table& operator=(Table&&) noexcept;
-  // Closes without reporting; call close() to learn of write errors.
+  // Closes without reporting; call close() to learn of write errors. In
+  // debug builds (NDEBUG not defined) dropping a table that was written to
+  // without close() prints its name to standard error and aborts, unless an
+  // exception is unwinding the stack (error paths may drop tables).
   ~Table();
   // Writes back buffered rows and the header, releases the lock. Throws Error
   // on write errors. Further use of the object is invalid.

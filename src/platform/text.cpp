@@ -44,15 +44,11 @@ std::string_view ltrim(std::string_view s) {
 std::string_view alltrim(std::string_view s) { return ltrim(rtrim(s)); }
 
 void upper_in_place(std::string& s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : s) c = upper_byte(c);
 }
 
 void lower_in_place(std::string& s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : s) c = lower_byte(c);
 }
 
 std::string upper(std::string_view s) {

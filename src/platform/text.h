@@ -22,7 +22,10 @@ std::string_view rtrim(std::string_view s);
 std::string_view ltrim(std::string_view s);
 std::string_view alltrim(std::string_view s);
 
-// Case conversion of A-Z / a-z only; every other byte stays.
+// Case conversion of A-Z / a-z only; every other byte stays, accented
+// letters and UTF-8 included, so the result never depends on a locale.
+inline char upper_byte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+inline char lower_byte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);
 void upper_in_place(std::string& s);
@@ -39,12 +42,16 @@ bool contains(std::string_view hay, std::string_view needle);
 // Replaces every occurrence of `from`, scanning left to right, without overlap.
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
 
-// The non-exact comparison: true when `left` begins with `right` (an empty
-// right text matches everything).
+// True when `left` begins with `right`, byte for byte; an empty `right`
+// matches every text, and a `left` shorter than `right` never matches. This
+// is how the stages compare texts unless they ask for equality (a cited
+// year "2012" begins with "20").
 bool begins_with(std::string_view left, std::string_view right);
 
-// The not-blank test: the text, without trailing blanks, compared greater than
-// a single blank. True exactly when it is not empty and its first byte is > 32.
+// True when the text holds something worth writing: it is not empty and its
+// first byte, taken as an unsigned number, is above the blank (32). A text of
+// blanks, and one that begins with a blank or a control byte such as a tab,
+// counts as blank; a first byte of 128 or more (UTF-8, Latin-1) does not.
 bool not_blank(std::string_view s);
 
 // Leading number of a text: blanks and tabs are skipped, then an optional

@@ -9,21 +9,13 @@
 
 #include "import/output_tables.h"
 #include "import/stages.h"
-#include "platform/console.h"
 #include "platform/error.h"
 
 namespace w2d::test::outputs {
 namespace {
 
-// The import runs with console output off; the printer file gets every line.
 class AbstractsFile : public ::testing::Test {
  protected:
-  void SetUp() override { console().set_output(false); }
-  void TearDown() override {
-    console().set_printing(false);
-    console().set_printer_file("");
-    console().set_output(true);
-  }
   TempDir dir_;
 };
 

@@ -12,7 +12,6 @@
 #include "import/category_names.h"
 #include "import/output_tables.h"
 #include "import/stages.h"
-#include "platform/console.h"
 #include "platform/index.h"
 
 namespace w2d::test::outputs {
@@ -20,11 +19,6 @@ namespace {
 
 class CategoryCounts : public ::testing::Test {
  protected:
-  void SetUp() override { console().set_output(false); }
-  void TearDown() override {
-    console().reset();
-    console().set_output(true);
-  }
   TempDir dir_;
 };
 

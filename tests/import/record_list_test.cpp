@@ -10,7 +10,6 @@
 
 #include "import/output_tables.h"
 #include "import/stages.h"
-#include "platform/console.h"
 #include "platform/error.h"
 
 namespace w2d::test::outputs {
@@ -20,11 +19,6 @@ using Authors = std::vector<std::pair<std::string, std::string>>;
 
 class RecordList : public ::testing::Test {
  protected:
-  void SetUp() override { console().set_output(false); }
-  void TearDown() override {
-    console().reset();
-    console().set_output(true);
-  }
   TempDir dir_;
 };
 

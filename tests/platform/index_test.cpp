@@ -54,6 +54,7 @@ TEST(IndexBuild, ByteOrderEqualKeysInRecordOrder) {
   EXPECT_EQ(order(sub), (std::vector<std::uint32_t>{6, 2, 3, 7, 1, 4, 5}));
   // A length beyond the field's width keeps the field's width.
   EXPECT_EQ(Index::build(t, "upper(substr(au,1,40))", "w.idx").key_width(), 6u);
+  t.close();
 }
 
 TEST(IndexBuild, FileFormatAndEmptyTable) {
@@ -77,6 +78,7 @@ TEST(IndexBuild, FileFormatAndEmptyTable) {
   EXPECT_EQ(empty.seek("a"), 0u);
   EXPECT_EQ(read_file("e.idx"), "W2DIDX1\n" + std::string("\x02\0\0\0", 4) + "nr" + std::string("\x02\0\0\0", 4) +
                                     std::string(4, '\0'));
+  t.close();
 }
 
 TEST(IndexBuild, BadExpressionsAreErrors) {
@@ -93,6 +95,7 @@ TEST(IndexBuild, BadExpressionsAreErrors) {
     }
   }
   EXPECT_THROW(Index::build(t, "upper(nope)", "bad.idx"), Error);
+  t.close();
 }
 
 TEST(IndexSeek, PrefixRule) {
@@ -123,6 +126,7 @@ TEST(IndexSeek, PrefixRule) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(ix.seek(c.value), c.pos);
   }
+  t.close();
 }
 
 }  // namespace

@@ -257,6 +257,7 @@ TEST(TableRows, EndOfTableReadsBlankAndStays) {
   EXPECT_EQ(expect_error([&] { t.field("nr", "N"); }), "t.dbf: field NR has type C, expected one of N");
   EXPECT_EQ(t.find_field("Qty"), 1);
   EXPECT_EQ(t.find_field("q"), -1);
+  t.close();
 }
 
 TEST(TableRows, PackKeepsOrderAndEmptyTableEndsAtTerminator) {
@@ -599,12 +600,13 @@ TEST(TableWrite, WriteErrorsAreReported) {
   };
   for (const Case& c : {Case{20000, "many"}, Case{300, "few"}}) {
     SCOPED_TRACE(c.name);
-    Table t = create_table(c.name, {{"v", 'c', 200, 0}});
     struct rlimit small = old;
     small.rlim_cur = 32 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string error;
     try {
+      // Dropped while the error unwinds, as the stages drop their tables.
+      Table t = create_table(c.name, {{"v", 'c', 200, 0}});
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
       for (int i = 0; i < c.rows; ++i) {
         t.append_blank();
         t.set_text(0, "x");
@@ -617,6 +619,43 @@ TEST(TableWrite, WriteErrorsAreReported) {
     EXPECT_EQ(error, "cannot write " + std::string(c.name) + ".dbf: File too large");
   }
   std::signal(SIGXFSZ, old_handler);
+}
+
+// Only close() reports the errors of a table's last writes. A table that was
+// written to and is dropped without it stops a debug build, naming the file;
+// a release build writes it back silently. Dropping one while an error
+// unwinds, or dropping a table that was only read, is fine in both.
+TEST(TableWrite, DroppingAWrittenTableWithoutCloseIsCaughtInDebugBuilds) {
+  TempDir dir;
+  for (const char* name : {"dropped", "unwound", "read"}) create_table(name, {{"v", 'c', 3, 0}}).close();
+  const auto drop = [] {
+    Table t("dropped");
+    t.append_blank();
+    t.set_text(0, "abc");
+  };
+#ifdef NDEBUG
+  drop();
+  EXPECT_EQ(read_file("dropped.dbf").substr(4, 4), u32(1));
+#else
+  EXPECT_DEATH(drop(), "dropped.dbf: table written to but never closed");
+#endif
+
+  EXPECT_THROW(
+      {
+        Table t("unwound");
+        t.append_blank();
+        t.set_text(0, "abc");
+        throw Error("an error on its way");
+      },
+      Error);
+  EXPECT_EQ(read_file("unwound.dbf").substr(4, 4), u32(1));
+
+  const std::string before = read_file("read.dbf");
+  {
+    Table t("read");
+    EXPECT_TRUE(t.eof());
+  }
+  EXPECT_EQ(read_file("read.dbf"), before);
 }
 
 }  // namespace
