@@ -312,7 +312,6 @@ void Console::line(std::string_view text) {
     put(text);
     if (terminal_) {
       draw_cursor();
-      update_terminal(false);
     } else {
       to_transcript(0, text);
     }
@@ -337,7 +336,7 @@ void Console::clear_screen() {
       pending_ += "\x1b[H\x1b[2J";
     }
     drawn_ = true;
-    update_terminal(true);
+    update_terminal();
   }
 }
 
@@ -351,7 +350,6 @@ void Console::clear_row(int row, int col) {
   if (terminal_) {
     draw_row(row);
     draw_cursor();
-    update_terminal(false);
   }
 }
 
@@ -361,7 +359,6 @@ void Console::say(int row, int col, std::string_view text) {
   put(text);
   if (terminal_) {
     draw_cursor();
-    update_terminal(false);
   } else {
     to_transcript(col, text);
   }
@@ -384,7 +381,6 @@ std::string Console::input_char(int row, int col, const std::string& value,
     if (terminal_) {
       draw_row(field_row);
       draw_cursor();
-      update_terminal(true);
     }
   };
   discard_typeahead();
@@ -468,7 +464,7 @@ std::string Console::row_text(int row) const {
 }
 
 void Console::restore_terminal() {
-  update_terminal(true);
+  update_terminal();
   if (terminal_ && drawn_) {
     // Leave the shell's prompt on the row below the cursor, screen kept.
     write_all(STDOUT_FILENO, "\r\n");
@@ -490,7 +486,7 @@ void Console::discard_typeahead() {
 
 // One key: its bytes, or "" at the end of input.
 std::string Console::next_key() {
-  update_terminal(true);
+  update_terminal();
   if (transcript_) std::fflush(transcript_);
   const int first = next_byte(false);
   if (first < 0) return {};
@@ -522,7 +518,7 @@ int Console::next_byte(bool rest_of_key) {
 int Console::read_terminal_byte(int timeout_ms) {
   enter_key_mode();
   for (;;) {
-    if (g_term.redraw) update_terminal(true);
+    if (g_term.redraw) update_terminal();
     pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {g_term.wake[0], POLLIN, 0}};
     const int ready = ::poll(waits, g_term.wake[0] >= 0 ? 2 : 1, timeout_ms);
     if (ready < 0) {
@@ -706,11 +702,13 @@ std::string Console::plain_screen() const {
   return out;
 }
 
-// Writes what the terminal still lacks. In a window smaller than the screen
-// the screen is written whole, and only once it is settled (before a key is
-// read, on clearing and at the end), not after every line. A stop or a
-// change of window size makes the next update draw the whole screen anew.
-void Console::update_terminal(bool settled) {
+// Writes what the terminal still lacks. Called when the screen is settled:
+// before a key is read, on clearing the screen and at the end. So a prompt
+// and its screen reach the terminal together, after the keys typed before
+// it were discarded; in a window smaller than the screen the screen is
+// written whole once rather than after every line. A stop or a change of
+// window size makes the next update draw the whole screen anew.
+void Console::update_terminal() {
   if (!terminal_) {
     pending_.clear();
     if (g_term.redraw) {
@@ -725,7 +723,6 @@ void Console::update_terminal(bool settled) {
     measure_window();
     draw_whole_screen();
   } else if (plain_ && dirty_) {
-    if (!settled) return;
     draw_whole_screen();
   }
   if (pending_.empty()) return;

@@ -12,8 +12,9 @@
 // Alt key are each read whole. On a terminal, keys typed before a prompt is
 // shown never answer it, and no key is left unread for the shell at the end.
 //
-// Terminals: a window of at least 25 rows and 80 columns shows the screen
-// model as it stands, row by row. A smaller window shows it as plain lines
+// Terminals: what is drawn reaches the terminal when the program is about to
+// wait for a key, clears the screen or ends. A window of at least 25 rows and
+// 80 columns shows the screen model as it stands, row by row. A smaller window shows it as plain lines
 // (each text whole, wrapped by the terminal), the prompt last, so nothing is
 // cut off. After Ctrl-Z the terminal has its own settings while the program
 // is stopped; when it goes on, or the window changes size, the screen is
@@ -112,7 +113,7 @@ class Console {
   void draw_whole_screen();
   std::string plain_screen() const;
   void measure_window();
-  void update_terminal(bool settled);
+  void update_terminal();
   void to_transcript(int col, std::string_view text);
   void open_file(std::unique_ptr<ByteWriter>& file, std::string_view name,
                  std::string_view extension);
