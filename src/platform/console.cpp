@@ -479,7 +479,6 @@ void Console::restore_terminal() {
 // script of keys and keeps every one.
 void Console::discard_typeahead() {
   if (keys_ || !::isatty(STDIN_FILENO)) return;
-  enter_key_mode();
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   pushed_ = -1;
 }
@@ -533,14 +532,16 @@ int Console::read_terminal_byte(int timeout_ms) {
 
 // The rest of a key that began with Escape: a CSI sequence (ESC [ parameters
 // final byte; also ESC [ [ A of the Linux console's F1), an SS3 sequence
-// (ESC O and one byte), or Alt with a key (ESC and that key).
+// (ESC O and one byte), or Alt with a key (ESC and that key, which may itself
+// be Escape or begin with it).
 void Console::take_escape_rest(std::string& key) {
   auto take = [&]() {
     const int byte = next_byte(true);
     if (byte >= 0) key += static_cast<char>(byte);
     return byte;
   };
-  const int second = take();
+  int second = take();
+  while (second == kEscape) second = take();
   if (second < 0) return;  // Escape alone
   if (second == '[') {
     int byte = take();
@@ -558,10 +559,6 @@ void Console::take_escape_rest(std::string& key) {
   }
   if (second == 'O') {
     take();
-    return;
-  }
-  if (second == kEscape) {
-    take_escape_rest(key);
     return;
   }
   take_character_rest(key);

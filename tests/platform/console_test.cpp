@@ -189,6 +189,11 @@ TEST(Console, OneKeyPressIsOneKey) {
   c.keys = {27};  // Escape as the last byte of the input
   c.wait_key("Any key >");
   EXPECT_TRUE(c.keys.empty());
+  // A long run of Escape bytes (standard input may hold anything) is one key.
+  c.keys = std::deque<int>(1000000, 27);
+  c.keys.insert(c.keys.end(), {'[', 'A', 'q'});
+  c.wait_key("Any key >");
+  EXPECT_EQ(c.input_char(11, 25, " ", "N"), "q");
 }
 
 TEST(Console, InputCharShowsTheValueBeforeTheKey) {
