@@ -1,5 +1,6 @@
 // The import driver: explanation, the input check with its retry question,
 // then the import's stages in the order of their list.
+#include <string>
 #include <string_view>
 
 #include "import/stage_list.h"
@@ -30,17 +31,18 @@ constexpr std::string_view kExplanation[] = {
 };
 
 // Asks until "data.txt" exists or the user gives up; true when it exists.
-// The answer is tested before the file, so "n" ends even when the file has
-// appeared meanwhile. At the end of input the answer is "N".
+// The answer is one character (of one or more bytes). It is tested before
+// the file, so "n" ends even when the file has appeared meanwhile. At the end
+// of input the answer is "N".
 bool ask_for_input() {
   Console& con = console();
-  char v1 = ' ';
+  std::string v1 = " ";
   con.clear_screen();
   for (;;) {
     con.say(10, 10, " There is no file data.txt");
     con.say(11, 10, " Retry? (Y/N) ");
-    v1 = con.input_char(con.cursor_row(), con.cursor_col() + 1, v1, 'N');
-    if (v1 == 'n' || v1 == 'N') return false;
+    v1 = con.input_char(con.cursor_row(), con.cursor_col() + 1, v1, "N");
+    if (v1 == "n" || v1 == "N") return false;
     if (file_exists(std::string(kInput))) return true;
   }
 }

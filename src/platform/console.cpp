@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -22,38 +23,122 @@ namespace w2d {
 
 namespace {
 
-// The terminal's settings before the console switched off echo and line
-// buffering; restored on every exit path, also from signal handlers.
+// What the signal handlers need: the terminal's own settings and the key
+// mode (no echo, no line buffering; signal keys such as Ctrl-C and Ctrl-Z
+// still work), whether the console holds the terminal in key mode, and a
+// pipe that wakes the key wait when the screen is to be drawn again.
 struct TerminalState {
   termios saved{};
-  volatile std::sig_atomic_t raw = 0;
+  termios keys{};
+  volatile std::sig_atomic_t key_mode = 0;
+  volatile std::sig_atomic_t drawing = 0;  // the screen is drawn on standard output
+  volatile std::sig_atomic_t redraw = 0;   // resumed or resized: draw the screen anew
+  int wake[2] = {-1, -1};
 };
 TerminalState g_term;
 
 const int kRestoreSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-extern "C" void restore_and_reraise(int sig) {
-  if (g_term.raw) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.saved);
-    g_term.raw = 0;
-    const char nl[] = "\r\n";
-    ssize_t ignored = ::write(STDOUT_FILENO, nl, 2);
+// Everything below runs in signal handlers and uses only async-signal-safe
+// calls.
+void write_newline() {
+  if (!g_term.drawing) return;
+  const char nl[] = "\r\n";
+  ssize_t ignored = ::write(STDOUT_FILENO, nl, 2);
+  (void)ignored;
+}
+
+void request_redraw() {
+  g_term.redraw = 1;
+  if (g_term.wake[1] >= 0) {
+    ssize_t ignored = ::write(g_term.wake[1], "r", 1);
     (void)ignored;
+  }
+}
+
+// Key mode again after a stop; a program continued in the background leaves
+// the terminal alone (reading it stops the program until it is in front).
+void resume_key_mode() {
+  if (g_term.key_mode && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.keys);
+  }
+  request_redraw();
+}
+
+extern "C" void restore_and_reraise(int sig) {
+  if (g_term.key_mode) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.saved);
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
+    g_term.key_mode = 0;
+    write_newline();
   }
   // SA_RESETHAND has put back the default action: the signal ends the
   // process as it would have without the handler.
   ::raise(sig);
 }
 
-// Keys one at a time, without echo; signals (Ctrl-C) still work.
-void enter_raw_mode() {
-  if (g_term.raw) return;
-  termios t{};
-  if (::tcgetattr(STDIN_FILENO, &t) != 0) return;
-  g_term.saved = t;
-  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
+// Ctrl-Z: the terminal gets its own settings back, then the process stops as
+// it would without the handler; when it goes on, key mode and the screen.
+extern "C" void on_suspend(int) {
+  const int saved_errno = errno;
+  if (g_term.key_mode) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.saved);
+    write_newline();
+  }
+  struct sigaction stop {};
+  struct sigaction mine {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, &mine);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  // Stops here until SIGCONT. In an orphaned process group the kernel drops
+  // the stop and the program simply goes on.
+  ::raise(SIGTSTP);
+  ::sigaction(SIGTSTP, &mine, nullptr);
+  resume_key_mode();
+  errno = saved_errno;
+}
+
+// Continued (after a stop by Ctrl-Z, by SIGSTOP or by the shell's fg).
+extern "C" void on_continue(int) {
+  const int saved_errno = errno;
+  resume_key_mode();
+  errno = saved_errno;
+}
+
+extern "C" void on_resize(int) {
+  const int saved_errno = errno;
+  request_redraw();
+  errno = saved_errno;
+}
+
+// The handled signals wait while the console changes the terminal's mode, so
+// that a handler never sees the mode half changed.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : kRestoreSignals) sigaddset(&held, sig);
+    for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&held, sig);
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+void install_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  if (::pipe2(g_term.wake, O_NONBLOCK | O_CLOEXEC) != 0) g_term.wake[0] = g_term.wake[1] = -1;
   for (int sig : kRestoreSignals) {
     struct sigaction sa {};
     sa.sa_handler = restore_and_reraise;
@@ -61,13 +146,49 @@ void enter_raw_mode() {
     sigemptyset(&sa.sa_mask);
     ::sigaction(sig, &sa, nullptr);
   }
-  if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) g_term.raw = 1;
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  // A shell without job control starts programs with SIGTSTP ignored: keep it so.
+  struct sigaction tstp {};
+  if (::sigaction(SIGTSTP, nullptr, &tstp) == 0 && tstp.sa_handler != SIG_IGN) {
+    sa.sa_handler = on_suspend;
+    ::sigaction(SIGTSTP, &sa, nullptr);
+  }
+  sa.sa_handler = on_continue;
+  ::sigaction(SIGCONT, &sa, nullptr);
+  sa.sa_handler = on_resize;
+  ::sigaction(SIGWINCH, &sa, nullptr);
 }
 
-void leave_raw_mode() {
-  if (!g_term.raw) return;
+void enter_key_mode() {
+  if (g_term.key_mode) return;
+  termios t{};
+  if (::tcgetattr(STDIN_FILENO, &t) != 0) return;
+  install_handlers();
+  HeldSignals held;
+  g_term.saved = t;
+  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  g_term.keys = t;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) g_term.key_mode = 1;
+}
+
+// Gives the terminal its own settings back; keys typed but not read are
+// discarded, so that none of them reaches the shell.
+void leave_key_mode() {
+  if (!g_term.key_mode) return;
+  HeldSignals held;
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.saved);
-  g_term.raw = 0;
+  g_term.key_mode = 0;
+}
+
+void drain_wake_pipe() {
+  char buf[64];
+  while (g_term.wake[0] >= 0 && ::read(g_term.wake[0], buf, sizeof buf) > 0) {
+  }
 }
 
 void write_all(int fd, std::string_view bytes) {
@@ -92,14 +213,6 @@ int read_byte(int fd) {
   }
 }
 
-// The rest of an escape sequence (a cursor key, say) belongs to the same key
-// press: read what follows it within a moment.
-void drain_escape_sequence() {
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  while (::poll(&p, 1, 30) > 0 && read_byte(STDIN_FILENO) >= 0) {
-  }
-}
-
 bool default_terminal() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
   const char* term = std::getenv("TERM");
@@ -107,18 +220,48 @@ bool default_terminal() {
 }
 
 constexpr int kEscape = 27;
+// How long the rest of one key press may take to arrive from a terminal.
+constexpr int kRestOfKeyMs = 30;
+
+// UTF-8: the number of continuation bytes (80-BF) that follow a lead byte,
+// 0 for a byte that does not begin a character of several bytes.
+int continuation_count(unsigned char lead) {
+  if (lead >= 0xc2 && lead <= 0xdf) return 1;
+  if (lead >= 0xe0 && lead <= 0xef) return 2;
+  if (lead >= 0xf0 && lead <= 0xf4) return 3;
+  return 0;
+}
+
+bool is_continuation(int byte) { return byte >= 0x80 && byte <= 0xbf; }
+
+// The length of the character that begins at text[i]: its lead byte and
+// continuation bytes when they are all there, else the single byte.
+std::size_t char_size(std::string_view text, std::size_t i) {
+  const std::size_t n = 1 + static_cast<std::size_t>(
+                                continuation_count(static_cast<unsigned char>(text[i])));
+  if (i + n > text.size()) return 1;
+  for (std::size_t k = i + 1; k < i + n; ++k) {
+    if (!is_continuation(static_cast<unsigned char>(text[k]))) return 1;
+  }
+  return n;
+}
+
+// The number of cells up to the last one that is not blank.
+int used_cells(const std::vector<std::string>& row) {
+  int n = static_cast<int>(row.size());
+  while (n > 0 && row[static_cast<std::size_t>(n - 1)] == " ") --n;
+  return n;
+}
+
+std::string csi(unsigned long n, char command) {
+  return "\x1b[" + whole_to_text(n) + command;
+}
 
 }  // namespace
 
-Console::Console() : screen_(kRows, std::string(kCols, ' ')) {
-  terminal_ = default_terminal();
+Console::Console() : screen_(kRows, Row(kCols, " ")) {
+  set_terminal(default_terminal());
   transcript_ = terminal_ ? nullptr : stdout;
-  if (terminal_) {
-    winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) {
-      terminal_rows_ = std::min(static_cast<int>(ws.ws_row), kRows);
-    }
-  }
 }
 
 Console::~Console() {
@@ -140,20 +283,23 @@ void Console::newline() {
     return;
   }
   std::rotate(screen_.begin(), screen_.begin() + 1, screen_.end());
-  screen_.back().assign(kCols, ' ');
+  screen_.back().assign(kCols, " ");
   if (terminal_) draw_all();
 }
 
 void Console::put(std::string_view text) {
   int first_row = cur_row_;
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
     if (cur_col_ >= kCols) {
       if (terminal_) draw_row(cur_row_);
       newline();
       first_row = cur_row_;
     }
-    screen_[static_cast<std::size_t>(cur_row_)][static_cast<std::size_t>(cur_col_)] = c;
+    const std::size_t n = char_size(text, i);
+    screen_[static_cast<std::size_t>(cur_row_)][static_cast<std::size_t>(cur_col_)] =
+        std::string(text.substr(i, n));
     ++cur_col_;
+    i += n;
   }
   if (terminal_) {
     for (int r = first_row; r <= cur_row_; ++r) draw_row(r);
@@ -166,7 +312,6 @@ void Console::line(std::string_view text) {
     put(text);
     if (terminal_) {
       draw_cursor();
-      flush_terminal();
     } else {
       to_transcript(0, text);
     }
@@ -182,26 +327,29 @@ void Console::line(std::string_view text) {
 }
 
 void Console::clear_screen() {
-  for (std::string& row : screen_) row.assign(kCols, ' ');
+  for (Row& row : screen_) row.assign(kCols, " ");
   cur_row_ = cur_col_ = 0;
   if (terminal_) {
-    pending_ += "\x1b[H\x1b[2J";
+    if (plain_) {
+      dirty_ = true;
+    } else {
+      pending_ += "\x1b[H\x1b[2J";
+    }
     drawn_ = true;
-    flush_terminal();
+    update_terminal();
   }
 }
 
 void Console::clear_row(int row, int col) {
   row = std::clamp(row, 0, kRows - 1);
   col = std::clamp(col, 0, kCols - 1);
-  std::string& r = screen_[static_cast<std::size_t>(row)];
-  std::fill(r.begin() + col, r.end(), ' ');
+  Row& r = screen_[static_cast<std::size_t>(row)];
+  std::fill(r.begin() + col, r.end(), " ");
   cur_row_ = row;
   cur_col_ = col;
   if (terminal_) {
     draw_row(row);
     draw_cursor();
-    flush_terminal();
   }
 }
 
@@ -211,45 +359,44 @@ void Console::say(int row, int col, std::string_view text) {
   put(text);
   if (terminal_) {
     draw_cursor();
-    flush_terminal();
   } else {
     to_transcript(col, text);
   }
 }
 
 void Console::wait_key(std::string_view prompt) {
+  discard_typeahead();
   line(prompt);
-  if (next_key() == kEscape && terminal_ && !keys_) drain_escape_sequence();
+  next_key();
 }
 
-char Console::input_char(int row, int col, char value, char at_end) {
-  const int saved_row = std::clamp(row, 0, kRows - 1);
-  const int saved_col = std::clamp(col, 0, kCols - 1);
-  auto show = [&](char c) {
-    cur_row_ = saved_row;
-    cur_col_ = saved_col;
-    screen_[static_cast<std::size_t>(saved_row)][static_cast<std::size_t>(saved_col)] = c;
+std::string Console::input_char(int row, int col, const std::string& value,
+                                const std::string& at_end) {
+  const int field_row = std::clamp(row, 0, kRows - 1);
+  const int field_col = std::clamp(col, 0, kCols - 1);
+  auto show = [&](const std::string& c) {
+    cur_row_ = field_row;
+    cur_col_ = field_col;
+    screen_[static_cast<std::size_t>(field_row)][static_cast<std::size_t>(field_col)] = c;
     if (terminal_) {
-      draw_row(saved_row);
-      pending_ += "\x1b[" + whole_to_text(static_cast<unsigned long>(saved_row + 1)) + ";" +
-                  whole_to_text(static_cast<unsigned long>(saved_col + 1)) + "H";
-      flush_terminal();
+      draw_row(field_row);
+      draw_cursor();
     }
   };
+  discard_typeahead();
   show(value);
   for (;;) {
-    int key = next_key();
-    if (key < 0) {
+    const std::string key = next_key();
+    if (key.empty()) {
       show(at_end);
       return at_end;
     }
-    if (key == kEscape && terminal_ && !keys_) drain_escape_sequence();
-    if (key == '\r' || key == '\n' || key == kEscape) return value;
+    const unsigned char first = static_cast<unsigned char>(key[0]);
+    if (first == '\r' || first == '\n' || first == kEscape) return value;
     // Other control keys (Tab, Backspace, ...) type nothing: keep waiting.
-    if (key < 32 || key == 127) continue;
-    const char typed = static_cast<char>(static_cast<unsigned char>(key));
-    show(typed);
-    return typed;
+    if (first < 32 || first == 127) continue;
+    show(key);
+    return key;
   }
 }
 
@@ -301,48 +448,161 @@ void Console::set_keys(KeySource keys) { keys_ = std::move(keys); }
 void Console::set_terminal(bool drawn) {
   if (!drawn) {
     pending_.clear();
-    leave_raw_mode();
+    leave_key_mode();
   }
   terminal_ = drawn;
+  g_term.drawing = drawn;
+  if (drawn) measure_window();
 }
 
 void Console::set_transcript(std::FILE* out) { transcript_ = out; }
 
 std::string Console::row_text(int row) const {
-  return screen_.at(static_cast<std::size_t>(row));
+  std::string text;
+  for (const std::string& cell : screen_.at(static_cast<std::size_t>(row))) text += cell;
+  return text;
 }
 
 void Console::restore_terminal() {
+  update_terminal();
   if (terminal_ && drawn_) {
     // Leave the shell's prompt on the row below the cursor, screen kept.
-    pending_ += "\r\n";
+    write_all(STDOUT_FILENO, "\r\n");
     drawn_ = false;
   }
-  flush_terminal();
-  leave_raw_mode();
+  leave_key_mode();
   if (transcript_) std::fflush(transcript_);
 }
 
-int Console::next_key() {
-  if (terminal_) flush_terminal();
+// Keys typed before a prompt is shown (during the work, or the rest of a
+// paste) must not answer it. Standard input that is not a terminal is a
+// script of keys and keeps every one.
+void Console::discard_typeahead() {
+  if (keys_ || !::isatty(STDIN_FILENO)) return;
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  pushed_ = -1;
+}
+
+// One key: its bytes, or "" at the end of input.
+std::string Console::next_key() {
+  update_terminal();
   if (transcript_) std::fflush(transcript_);
+  const int first = next_byte(false);
+  if (first < 0) return {};
+  std::string key(1, static_cast<char>(first));
+  if (first == kEscape) {
+    take_escape_rest(key);
+  } else {
+    take_character_rest(key);
+  }
+  return key;
+}
+
+// The next byte of input, or -1 at the end of input. For the rest of a key
+// on a terminal, -1 also when nothing follows within a moment.
+int Console::next_byte(bool rest_of_key) {
+  if (pushed_ >= 0) {
+    const int byte = pushed_;
+    pushed_ = -1;
+    return byte;
+  }
   if (keys_) return keys_();
-  return read_terminal_key();
-}
-
-int Console::read_terminal_key() {
-  if (::isatty(STDIN_FILENO)) enter_raw_mode();
+  if (::isatty(STDIN_FILENO)) return read_terminal_byte(rest_of_key ? kRestOfKeyMs : -1);
   return read_byte(STDIN_FILENO);
 }
 
+// A byte from the terminal, waiting at most timeout_ms (-1: without limit).
+// While it waits, the screen is drawn anew when the window changes size or
+// the program goes on after a stop.
+int Console::read_terminal_byte(int timeout_ms) {
+  enter_key_mode();
+  for (;;) {
+    if (g_term.redraw) update_terminal();
+    pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {g_term.wake[0], POLLIN, 0}};
+    const int ready = ::poll(waits, g_term.wake[0] >= 0 ? 2 : 1, timeout_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (ready == 0) return -1;
+    if (waits[0].revents != 0) return read_byte(STDIN_FILENO);
+    drain_wake_pipe();  // the redraw itself follows at the top of the loop
+  }
+}
+
+// The rest of a key that began with Escape: a CSI sequence (ESC [ parameters
+// final byte; also ESC [ [ A of the Linux console's F1), an SS3 sequence
+// (ESC O and one byte), or Alt with a key (ESC and that key, which may itself
+// be Escape or begin with it).
+void Console::take_escape_rest(std::string& key) {
+  auto take = [&]() {
+    const int byte = next_byte(true);
+    if (byte >= 0) key += static_cast<char>(byte);
+    return byte;
+  };
+  int second = take();
+  while (second == kEscape) second = take();
+  if (second < 0) return;  // Escape alone
+  if (second == '[') {
+    int byte = take();
+    if (byte == '[') {
+      take();
+      return;
+    }
+    // Parameter and intermediate bytes (20-3F) up to the final byte (40-7E).
+    while (byte >= 0x20 && byte <= 0x3f) byte = take();
+    if (byte >= 0 && (byte < 0x20 || byte > 0x7e)) {
+      key.pop_back();  // not part of the sequence: the next key's
+      pushed_ = byte;
+    }
+    return;
+  }
+  if (second == 'O') {
+    take();
+    return;
+  }
+  take_character_rest(key);
+}
+
+// The continuation bytes of a UTF-8 character whose lead byte is the key's
+// last byte. A byte that does not continue it begins the next key.
+void Console::take_character_rest(std::string& key) {
+  const int lead = static_cast<unsigned char>(key.back());
+  for (int n = continuation_count(static_cast<unsigned char>(lead)); n > 0; --n) {
+    const int byte = next_byte(true);
+    if (byte < 0) return;
+    if (!is_continuation(byte)) {
+      pushed_ = byte;
+      return;
+    }
+    key += static_cast<char>(byte);
+  }
+}
+
+void Console::measure_window() {
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    window_rows_ = ws.ws_row;
+    window_cols_ = ws.ws_col;
+  } else {
+    window_rows_ = kRows;
+    window_cols_ = kCols;
+  }
+  plain_ = window_rows_ < kRows || window_cols_ < kCols;
+}
+
 void Console::draw_row(int row) {
-  if (row >= terminal_rows_) return;
-  const std::string_view text = rtrim(screen_[static_cast<std::size_t>(row)]);
+  if (plain_) {
+    dirty_ = true;
+    return;
+  }
+  const Row& cells = screen_[static_cast<std::size_t>(row)];
+  const int used = used_cells(cells);
   pending_ += "\x1b[";
   pending_ += whole_to_text(static_cast<unsigned long>(row + 1));
   pending_ += ";1H";
-  pending_ += text;
-  if (text.size() < static_cast<std::size_t>(kCols)) pending_ += "\x1b[K";
+  for (int c = 0; c < used; ++c) pending_ += cells[static_cast<std::size_t>(c)];
+  if (used < kCols) pending_ += "\x1b[K";
   drawn_ = true;
 }
 
@@ -351,22 +611,121 @@ void Console::draw_all() {
 }
 
 void Console::draw_cursor() {
-  const int row = std::min(cur_row_, terminal_rows_ - 1);
+  if (plain_) {
+    dirty_ = true;
+    return;
+  }
   const int col = std::min(cur_col_, kCols - 1);
   pending_ += "\x1b[";
-  pending_ += whole_to_text(static_cast<unsigned long>(row + 1));
+  pending_ += whole_to_text(static_cast<unsigned long>(cur_row_ + 1));
   pending_ += ";";
   pending_ += whole_to_text(static_cast<unsigned long>(col + 1));
   pending_ += "H";
 }
 
-void Console::flush_terminal() {
-  if (pending_.empty()) return;
-  if (terminal_) {
-    // Keys typed while the program works must not echo over the screen.
-    if (::isatty(STDIN_FILENO)) enter_raw_mode();
-    write_all(STDOUT_FILENO, pending_);
+// The whole screen, replacing whatever the terminal shows.
+void Console::draw_whole_screen() {
+  if (plain_) {
+    pending_ = plain_screen();
+  } else {
+    pending_ = "\x1b[H\x1b[2J";
+    draw_all();
+    draw_cursor();
   }
+  dirty_ = false;
+  drawn_ = true;
+}
+
+// The screen model as plain lines for a window smaller than the screen: the
+// rows from the first that holds text down to the last that holds text or
+// the cursor, each written whole from column 0 and wrapped by the terminal.
+// Blank rows between texts become one empty line, or none when the window is
+// too low for them. The cursor ends where it stands in the model, which for
+// a prompt is behind the prompt on the last line.
+std::string Console::plain_screen() const {
+  struct Line {
+    std::string text;
+    int cells;
+    bool cursor;
+  };
+  std::vector<Line> lines;
+  for (int r = 0; r < kRows; ++r) {
+    const Row& row = screen_[static_cast<std::size_t>(r)];
+    const bool cursor = r == cur_row_;
+    const int cells = cursor ? std::max(used_cells(row), cur_col_) : used_cells(row);
+    if (cells == 0 && !cursor) {
+      if (!lines.empty() && lines.back().cells > 0) lines.push_back({"", 0, false});
+      continue;
+    }
+    std::string text;
+    for (int c = 0; c < cells; ++c) text += row[static_cast<std::size_t>(c)];
+    lines.push_back({std::move(text), cells, cursor});
+  }
+  while (!lines.empty() && lines.back().cells == 0 && !lines.back().cursor) lines.pop_back();
+
+  const int cols = window_cols_;
+  auto height = [&](const Line& l) { return std::max(1, (l.cells + cols - 1) / cols); };
+  int total = 0;
+  for (const Line& l : lines) total += height(l);
+  // A cursor behind a last line that fills its rows needs a row of its own.
+  if (!lines.empty() && lines.back().cursor) {
+    total += std::max(0, cur_col_ / cols + 1 - height(lines.back()));
+  }
+  if (total > window_rows_) {
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const Line& l) { return l.cells == 0 && !l.cursor; }),
+                lines.end());
+  }
+
+  std::string out = "\x1b[H\x1b[2J";
+  int at = 0;          // physical row of the line being written, from the first
+  int cursor_at = 0;   // physical row of the cursor
+  int end_row = 0;     // physical row where the writing ends
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    if (i > 0) out += "\r\n";
+    out += l.text;
+    if (l.cursor) cursor_at = at + cur_col_ / cols;
+    end_row = at + std::max(0, (l.cells - 1) / cols);
+    at += height(l);
+  }
+  if (cursor_at > end_row) {
+    for (int i = end_row; i < cursor_at; ++i) out += "\r\n";
+  } else if (cursor_at < end_row) {
+    out += csi(static_cast<unsigned long>(end_row - cursor_at), 'A');
+  }
+  out += "\r";
+  if (cur_col_ % cols > 0) out += csi(static_cast<unsigned long>(cur_col_ % cols), 'C');
+  return out;
+}
+
+// Writes what the terminal still lacks. Called when the screen is settled:
+// before a key is read, on clearing the screen and at the end. So a prompt
+// and its screen reach the terminal together, after the keys typed before
+// it were discarded; in a window smaller than the screen the screen is
+// written whole once rather than after every line. A stop or a change of
+// window size makes the next update draw the whole screen anew.
+void Console::update_terminal() {
+  if (!terminal_) {
+    pending_.clear();
+    if (g_term.redraw) {
+      g_term.redraw = 0;
+      drain_wake_pipe();
+    }
+    return;
+  }
+  if (g_term.redraw) {
+    g_term.redraw = 0;
+    drain_wake_pipe();
+    measure_window();
+    draw_whole_screen();
+  } else if (plain_ && dirty_) {
+    draw_whole_screen();
+  }
+  if (pending_.empty()) return;
+  // Keys typed while the program works must not echo over the screen.
+  if (::isatty(STDIN_FILENO)) enter_key_mode();
+  write_all(STDOUT_FILENO, pending_);
   pending_.clear();
 }
 

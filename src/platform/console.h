@@ -1,11 +1,24 @@
-// The text console: a screen model (rows x columns of bytes) drawn on the
-// terminal when there is one, line output to the screen, the echo file and the
-// printer file, and key input. One Console serves the whole program.
+// The text console: a screen model (rows x columns of characters) drawn on
+// the terminal when there is one, line output to the screen, the echo file and
+// the printer file, and key input. One Console serves the whole program.
 //
 // Line output writes its line break first: on the screen the cursor goes to
 // column 0 of the next row (scrolling at the bottom, without clearing the rest
 // of that row); in the echo file a single LF, in the printer file CR LF; then
 // the text. Console output on/off changes nothing in what the files receive.
+//
+// Keys: one key press is one key, whatever number of bytes it sends: a UTF-8
+// character (2 to 4 bytes) and the escape sequence of a function, cursor or
+// Alt key are each read whole. On a terminal, keys typed before a prompt is
+// shown never answer it, and no key is left unread for the shell at the end.
+//
+// Terminals: what is drawn reaches the terminal when the program is about to
+// wait for a key, clears the screen or ends. A window of at least 25 rows and
+// 80 columns shows the screen model as it stands, row by row. A smaller window shows it as plain lines
+// (each text whole, wrapped by the terminal), the prompt last, so nothing is
+// cut off. After Ctrl-Z the terminal has its own settings while the program
+// is stopped; when it goes on, or the window changes size, the screen is
+// drawn again.
 #pragma once
 
 #include <cstdio>
@@ -23,8 +36,9 @@ class Console {
  public:
   static constexpr int kRows = 25;
   static constexpr int kCols = 80;
-  // A key source returns the next key as a byte value 0-255, or -1 when no
-  // further key will ever come (end of standard input).
+  // A key source returns the next byte of input, 0-255, or -1 when no further
+  // byte will ever come (end of standard input). Keys are made of its bytes
+  // as of those of standard input.
   using KeySource = std::function<int()>;
 
   Console();
@@ -44,11 +58,12 @@ class Console {
   void say(int row, int col, std::string_view text);
 
   // Key input. wait_key writes the prompt by line output and waits for one
-  // key, which is neither shown nor used. input_char shows `value` at row,col
-  // and returns the typed character, or `value` unchanged on Enter; at the end
-  // of input it returns `at_end`.
+  // key, which is neither shown nor used. input_char shows `value` (one
+  // character) at row,col and returns the typed character, or `value`
+  // unchanged on Enter, Escape or a function or cursor key; at the end of
+  // input it returns `at_end`.
   void wait_key(std::string_view prompt);
-  char input_char(int row, int col, char value, char at_end);
+  std::string input_char(int row, int col, const std::string& value, const std::string& at_end);
 
   // Echo file (default extension .txt, LF line breaks) and printer file
   // (default extension .prn, CR LF line breaks). Naming closes the file that
@@ -63,7 +78,7 @@ class Console {
   void reset();
 
   // Replaces where keys come from (tests); the default reads the terminal, or
-  // standard input when it is not a terminal (each byte one key).
+  // standard input when it is not a terminal.
   void set_keys(KeySource keys);
   // Whether the screen model is drawn on a terminal. By default it is when
   // standard input and output are both terminals and TERM is not "dumb".
@@ -74,37 +89,54 @@ class Console {
   // at a row and column as that many blanks, the text and a line feed.
   void set_transcript(std::FILE* out);
 
-  // The screen model, for tests: a row as kCols bytes, blanks where nothing stands.
+  // The screen model, for tests: a row as the bytes of its kCols characters
+  // (blanks where nothing stands).
   std::string row_text(int row) const;
   int cursor_row() const { return cur_row_; }
   int cursor_col() const { return cur_col_; }
 
-  // Restores the terminal (also called from signal and error exits).
+  // Draws what is still to be drawn, gives the terminal back its own settings
+  // and discards keys typed but not read (also called on error exits).
   void restore_terminal();
 
  private:
+  // One row of the screen model: kCols cells, each holding one character,
+  // that is the bytes of one UTF-8 character or a single other byte. The
+  // terminal shows each cell in one column.
+  using Row = std::vector<std::string>;
+
   void put(std::string_view text);  // at the cursor, on the screen model
   void newline();
   void draw_row(int row);
   void draw_all();
   void draw_cursor();
-  void flush_terminal();
+  void draw_whole_screen();
+  std::string plain_screen() const;
+  void measure_window();
+  void update_terminal();
   void to_transcript(int col, std::string_view text);
   void open_file(std::unique_ptr<ByteWriter>& file, std::string_view name,
                  std::string_view extension);
   void close_file(std::unique_ptr<ByteWriter>& file);
-  int next_key();
-  int read_terminal_key();
+  void discard_typeahead();
+  std::string next_key();
+  int next_byte(bool rest_of_key);
+  int read_terminal_byte(int timeout_ms);
+  void take_escape_rest(std::string& key);
+  void take_character_rest(std::string& key);
 
-  std::vector<std::string> screen_;
+  std::vector<Row> screen_;
   int cur_row_ = 0, cur_col_ = 0;
   bool output_on_ = true;
   bool echo_on_ = false, printing_on_ = false;
   std::unique_ptr<ByteWriter> echo_, printer_;
   KeySource keys_;
+  int pushed_ = -1;  // a byte read after a key that belongs to the next one
   bool terminal_ = false;
-  int terminal_rows_ = kRows;
-  std::string pending_;  // escape sequences not yet written to the terminal
+  int window_rows_ = kRows, window_cols_ = kCols;
+  bool plain_ = false;   // the window is smaller than the screen: plain lines
+  bool dirty_ = false;   // plain lines: the screen changed since it was written
+  std::string pending_;  // output not yet written to the terminal
   bool drawn_ = false;   // anything drawn since the terminal was taken over
   std::FILE* transcript_ = nullptr;
 };

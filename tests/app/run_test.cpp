@@ -20,10 +20,13 @@ namespace fs = std::filesystem;
 using test::read_file;
 using test::TempDir;
 
-// Runs the program in the current folder; returns its exit status.
-int run_program() {
-  const std::string cmd =
-      std::string("'") + WOS2DBF_BINARY + "' </dev/null >stdout.out 2>stderr.out";
+// Runs the program in the current folder with `keys` as its standard input
+// (none: at its end from the start); returns its exit status.
+int run_program(const std::string& keys = "") {
+  if (!keys.empty()) test::write_file("keys.in", keys);
+  const std::string cmd = std::string("'") + WOS2DBF_BINARY + "' <" +
+                          (keys.empty() ? "/dev/null" : "keys.in") +
+                          " >stdout.out 2>stderr.out";
   const int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -111,6 +114,27 @@ TEST(Program, CompleteRunThenARunWithoutInput) {
   expect_complete_run(std::string(kExplanation) + kDialogue);
   EXPECT_EQ(read_file("core.dbf"), core);
   EXPECT_TRUE(fs::exists("overlay.dbf"));
+}
+
+// Keys from standard input are whole keys as on a terminal: a character of
+// two to four bytes or an escape sequence answers one prompt. Each answer
+// that is not "n" asks the retry question once more.
+TEST(Program, KeysOfSeveralBytesFromStandardInput) {
+  TempDir dir;
+  fs::copy_file(fs::path(WOS2DBF_SOURCE_DIR) / "examples" / "data.txt", "data.txt");
+  write_base_map();
+  ASSERT_EQ(run_program(), 0);
+  fs::remove("data.txt");
+  const std::string keys = std::string("\xc3\xa9") +  // é at "Any key >"
+                           "\x1b[A" +                  // a cursor key: retry
+                           "\xe2\x82\xac" +            // €: retry
+                           "\xf0\x9d\x84\x9e" +        // a four-byte character: retry
+                           "n" +                        // give up
+                           "\x1b[15~";                 // F5 at the closing prompt
+  EXPECT_EQ(run_program(keys), 0);
+  std::string before = kExplanation;
+  for (int i = 0; i < 4; ++i) before += kDialogue;
+  expect_complete_run(before);
 }
 
 TEST(Program, NoInputAndNoEarlierImportEndsWithTheErrorReport) {

@@ -111,30 +111,89 @@ TEST(Console, WaitKeyShowsThePromptNotTheKey) {
   EXPECT_EQ(c.row_text(2), row_with(0, "Press any key ... >"));
 }
 
+// A row with one character (of any number of bytes) at `col`.
+std::string row_with_char(int col, const std::string& c) {
+  return std::string(static_cast<std::size_t>(col), ' ') + c +
+         std::string(static_cast<std::size_t>(Console::kCols - col - 1), ' ');
+}
+
 TEST(Console, InputCharField) {
   struct Case {
     const char* name;
     std::deque<int> keys;
-    char value;
-    char want;
+    std::string value;
+    std::string want;
+    std::string next = "N";  // the key after it ("N": none, the end of input)
   };
   const Case cases[] = {
-      {"typed character replaces", {'y'}, ' ', 'y'},
-      {"Enter keeps", {'\n'}, 'y', 'y'},
-      {"carriage return keeps", {'\r'}, ' ', ' '},
-      {"Escape keeps", {27}, 'y', 'y'},
-      {"control keys type nothing", {'\t', 127, 8, 'N'}, ' ', 'N'},
-      {"end of input gives the fallback", {}, 'y', 'N'},
-      {"byte above 127 is a character", {0xe9}, ' ', '\xe9'},
+      {"typed character replaces", {'y'}, " ", "y"},
+      {"Enter keeps", {'\n'}, "y", "y"},
+      {"carriage return keeps", {'\r'}, " ", " "},
+      {"Escape keeps", {27}, "y", "y"},
+      {"control keys type nothing", {'\t', 127, 8, 'N'}, " ", "N"},
+      {"end of input gives the fallback", {}, "y", "N"},
+      {"byte above 127 is a character", {0xe9}, " ", "\xe9"},
+      {"two-byte character", {0xc3, 0xa9, 'z'}, " ", "\xc3\xa9", "z"},
+      {"three-byte character", {0xe2, 0x82, 0xac, 'z'}, " ", "\xe2\x82\xac", "z"},
+      {"four-byte character", {0xf0, 0x9d, 0x84, 0x9e, 'z'}, " ", "\xf0\x9d\x84\x9e", "z"},
+      {"the previous answer may be of several bytes", {'\n'}, "\xc3\xa9", "\xc3\xa9"},
+      {"cursor key keeps", {27, '[', 'A', 'z'}, "y", "y", "z"},
+      {"function key keeps", {27, '[', '1', '5', '~', 'z'}, "y", "y", "z"},
+      {"Alt key keeps", {27, 'x', 'z'}, "y", "y", "z"},
+      {"lead byte without its continuation", {0xc3, 'z'}, " ", "\xc3", "z"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     QuietConsole c;
     c.keys = k.keys;
     c.clear_screen();
-    EXPECT_EQ(c.input_char(11, 25, k.value, 'N'), k.want);
-    EXPECT_EQ(c.row_text(11), row_with(25, std::string(1, k.want)));
+    EXPECT_EQ(c.input_char(11, 25, k.value, "N"), k.want);
+    EXPECT_EQ(c.row_text(11), row_with_char(25, k.want));
+    EXPECT_EQ(c.input_char(11, 25, " ", "N"), k.next);
   }
+}
+
+// However many bytes a key press sends, it is one key: a prompt takes all of
+// them and nothing of the next key.
+TEST(Console, OneKeyPressIsOneKey) {
+  struct Case {
+    const char* name;
+    std::deque<int> bytes;
+  };
+  const Case cases[] = {
+      {"plain", {'a'}},
+      {"two-byte character", {0xc3, 0xa9}},
+      {"three-byte character", {0xe2, 0x82, 0xac}},
+      {"four-byte character", {0xf0, 0x9f, 0x98, 0x80}},
+      {"cursor key", {27, '[', 'A'}},
+      {"cursor key with a modifier", {27, '[', '1', ';', '5', 'C'}},
+      {"function key", {27, '[', '1', '5', '~'}},
+      {"function key of the keypad mode", {27, 'O', 'P'}},
+      {"function key of the Linux console", {27, '[', '[', 'A'}},
+      {"Alt with a letter", {27, 'x'}},
+      {"Alt with a two-byte character", {27, 0xc3, 0xa9}},
+      {"Alt with a cursor key", {27, 27, '[', 'A'}},
+      {"a continuation byte alone", {0xa9}},
+      {"a byte that begins no character", {0xff}},
+      {"a lead byte cut short", {0xe2, 0x82}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    QuietConsole c;
+    c.keys = k.bytes;
+    c.keys.push_back('q');
+    c.wait_key("Any key >");
+    EXPECT_EQ(c.input_char(11, 25, " ", "N"), "q");
+  }
+  QuietConsole c;
+  c.keys = {27};  // Escape as the last byte of the input
+  c.wait_key("Any key >");
+  EXPECT_TRUE(c.keys.empty());
+  // A long run of Escape bytes (standard input may hold anything) is one key.
+  c.keys = std::deque<int>(1000000, 27);
+  c.keys.insert(c.keys.end(), {'[', 'A', 'q'});
+  c.wait_key("Any key >");
+  EXPECT_EQ(c.input_char(11, 25, " ", "N"), "q");
 }
 
 TEST(Console, InputCharShowsTheValueBeforeTheKey) {
@@ -145,7 +204,7 @@ TEST(Console, InputCharShowsTheValueBeforeTheKey) {
     seen = c.row_text(11).substr(25, 1);
     return '\n';
   });
-  EXPECT_EQ(c.input_char(11, 25, 'y', 'N'), 'y');
+  EXPECT_EQ(c.input_char(11, 25, "y", "N"), "y");
   EXPECT_EQ(seen, "y");
 }
 

@@ -1,0 +1,306 @@
+// The pseudo-terminal, the shell process and the program it runs.
+#include "app/pty_shell.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace w2d::test {
+
+namespace {
+
+// Far longer than any step takes, also in a sanitizer build on a busy machine.
+constexpr std::chrono::seconds kPatience{60};
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+// Reports of the shell to the test: 'P' and the program's process id once it
+// runs, 'S' when the program stopped, 'X' and its status when it ended.
+void report(int fd, char what, int value) {
+  char msg[1 + sizeof value];
+  msg[0] = what;
+  std::memcpy(msg + 1, &value, sizeof value);
+  write_all(fd, std::string_view(msg, sizeof msg));
+}
+
+// The shell, in the forked copy of the test process (so only plain system
+// calls here). It never returns.
+[[noreturn]] void run_shell(int slave, int reports, int commands, const char* binary,
+                            char* const* env) {
+  for (int fd = 3; fd < 4096; ++fd) {
+    if (fd != slave && fd != reports && fd != commands) ::close(fd);
+  }
+  ::setsid();
+  if (::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(126);
+  // As an interactive shell: it may hand the terminal back and forth.
+  ::signal(SIGTTOU, SIG_IGN);
+  ::signal(SIGTTIN, SIG_IGN);
+  ::signal(SIGTSTP, SIG_IGN);
+  const pid_t program = ::fork();
+  if (program == 0) {
+    ::setpgid(0, 0);
+    ::tcsetpgrp(slave, ::getpid());
+    for (int sig : {SIGTTOU, SIGTTIN, SIGTSTP, SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM}) {
+      ::signal(sig, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int err = ::open("stderr.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::dup2(err >= 0 ? err : slave, 2);
+    for (int fd = 3; fd < 4096; ++fd) ::close(fd);
+    char* const argv[] = {const_cast<char*>(binary), nullptr};
+    ::execve(binary, argv, env);
+    ::_exit(127);
+  }
+  if (program < 0) ::_exit(126);
+  ::setpgid(program, program);
+  ::tcsetpgrp(slave, program);
+  report(reports, 'P', program);
+  for (;;) {
+    int status = 0;
+    const pid_t got = ::waitpid(program, &status, WUNTRACED);
+    if (got < 0 && errno == EINTR) continue;
+    if (got == program && WIFSTOPPED(status)) {
+      ::tcsetpgrp(slave, ::getpgrp());
+      const char stopped[] = "\n[1]+  Stopped                 wos2dbf\n$ ";
+      write_all(slave, stopped);
+      report(reports, 'S', 0);
+      char command = 0;
+      ssize_t n = 0;
+      do {
+        n = ::read(commands, &command, 1);
+      } while (n < 0 && errno == EINTR);
+      if (n != 1) {
+        ::kill(-program, SIGKILL);
+        ::_exit(1);
+      }
+      write_all(slave, "fg\nwos2dbf\n");
+      ::tcsetpgrp(slave, program);
+      ::kill(-program, SIGCONT);
+      continue;
+    }
+    int code = -1;
+    if (got == program && WIFEXITED(status)) code = WEXITSTATUS(status);
+    if (got == program && WIFSIGNALED(status)) code = 128 + WTERMSIG(status);
+    report(reports, 'X', code);
+    ::_exit(0);
+  }
+}
+
+bool same(const termios& a, const termios& b, std::string& diff) {
+  auto flag = [&](const char* name, tcflag_t x, tcflag_t y) {
+    if (x != y) diff += std::string(name) + " " + std::to_string(x) + " vs " + std::to_string(y) + "; ";
+  };
+  flag("c_iflag", a.c_iflag, b.c_iflag);
+  flag("c_oflag", a.c_oflag, b.c_oflag);
+  flag("c_cflag", a.c_cflag, b.c_cflag);
+  flag("c_lflag", a.c_lflag, b.c_lflag);
+  for (std::size_t i = 0; i < NCCS; ++i) {
+    if (a.c_cc[i] != b.c_cc[i]) diff += "c_cc[" + std::to_string(i) + "] differs; ";
+  }
+  if (cfgetispeed(&a) != cfgetispeed(&b) || cfgetospeed(&a) != cfgetospeed(&b)) diff += "speed; ";
+  return diff.empty();
+}
+
+}  // namespace
+
+std::string settings_difference(const termios& a, const termios& b) {
+  std::string diff;
+  same(a, b, diff);
+  return diff;
+}
+
+PtyShell::PtyShell(int rows, int cols) : screen_(rows, cols) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  char name[128];
+  if (::ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("ptsname");
+  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0) throw std::runtime_error("cannot open the terminal");
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(master_, TIOCSWINSZ, &ws);
+  ::tcgetattr(slave_, &start_settings_);
+
+  int to_shell[2], from_shell[2];
+  if (::pipe2(to_shell, O_CLOEXEC) != 0 || ::pipe2(from_shell, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  // The program's environment: this one, with a terminal type that draws.
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "TERM=", 5) != 0) env_text.emplace_back(*e);
+  }
+  env_text.emplace_back("TERM=xterm");
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+
+  shell_ = ::fork();
+  if (shell_ == 0) run_shell(slave_, from_shell[1], to_shell[0], WOS2DBF_BINARY, env.data());
+  ::close(to_shell[0]);
+  ::close(from_shell[1]);
+  to_shell_ = to_shell[1];
+  from_shell_ = from_shell[0];
+  if (shell_ < 0) throw std::runtime_error("fork");
+  while (program_ < 0 && !exited_ && read_report(static_cast<int>(kPatience.count()) * 1000)) {
+  }
+  if (program_ < 0) throw std::runtime_error("the program did not start");
+}
+
+PtyShell::~PtyShell() {
+  if (!exited_ && program_ > 0) ::kill(-program_, SIGKILL);
+  if (shell_ > 0) {
+    if (to_shell_ >= 0) ::close(to_shell_);
+    to_shell_ = -1;
+    int status = 0;
+    ::waitpid(shell_, &status, 0);
+  }
+  for (int fd : {master_, slave_, to_shell_, from_shell_}) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+bool PtyShell::read_report(int timeout_ms) {
+  pollfd p{from_shell_, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) <= 0) return false;
+  char msg[1 + sizeof(int)];
+  std::size_t got = 0;
+  while (got < sizeof msg) {
+    const ssize_t n = ::read(from_shell_, msg + got, sizeof msg - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      exited_ = true;  // the shell is gone
+      return false;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  int value = 0;
+  std::memcpy(&value, msg + 1, sizeof value);
+  if (msg[0] == 'P') program_ = value;
+  if (msg[0] == 'S') stopped_ = true;
+  if (msg[0] == 'X') {
+    exited_ = true;
+    exit_status_ = value;
+  }
+  return true;
+}
+
+void PtyShell::pump(int timeout_ms) {
+  pollfd p{master_, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) <= 0) return;
+  char buf[4096];
+  const ssize_t n = ::read(master_, buf, sizeof buf);
+  if (n > 0) {
+    screen_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+    fresh_output_ = true;
+  }
+}
+
+bool PtyShell::wait_for(const std::function<bool()>& done, bool fresh) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if ((!fresh || fresh_output_) && done()) return true;
+    if (exited_) {
+      pump(0);  // what it wrote before it ended
+      return (!fresh || fresh_output_) && done();
+    }
+    pump(20);
+    while (read_report(0)) {
+    }
+  }
+  return false;
+}
+
+void PtyShell::send(std::string_view keys) {
+  fresh_output_ = false;
+  write_all(master_, keys);
+}
+
+void PtyShell::resize(int rows, int cols) {
+  fresh_output_ = false;
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(master_, TIOCSWINSZ, &ws);
+  screen_.resize(rows, cols);
+}
+
+bool PtyShell::wait_stopped() {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!stopped_ && !exited_ && std::chrono::steady_clock::now() < deadline) {
+    pump(0);
+    read_report(20);
+  }
+  pump(0);
+  return stopped_;
+}
+
+void PtyShell::fg() {
+  stopped_ = false;
+  fresh_output_ = false;
+  write_all(to_shell_, "f");
+}
+
+bool PtyShell::running() {
+  while (read_report(0)) {
+  }
+  return !exited_;
+}
+
+int PtyShell::wait_exit() {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!exited_ && std::chrono::steady_clock::now() < deadline) {
+    pump(0);
+    read_report(20);
+  }
+  pump(0);
+  return exit_status_;
+}
+
+termios PtyShell::settings() const {
+  termios t{};
+  ::tcgetattr(slave_, &t);
+  return t;
+}
+
+std::string PtyShell::left_unread() {
+  write_all(master_, "#\n");
+  pollfd p{slave_, POLLIN, 0};
+  if (::poll(&p, 1, static_cast<int>(kPatience.count()) * 1000) <= 0) return "(nothing to read)";
+  char buf[256];
+  const ssize_t n = ::read(slave_, buf, sizeof buf);
+  if (n <= 0) return "(read failed)";
+  std::string line(buf, static_cast<std::size_t>(n));
+  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "#\n") == 0) line.resize(line.size() - 2);
+  return line;
+}
+
+}  // namespace w2d::test

@@ -1,0 +1,349 @@
+// The built program on a pseudo-terminal, driven as a user drives it from an
+// interactive shell: keys of several bytes, escape sequences, pastes, keys
+// typed during the import, windows smaller and larger than 80x25, Ctrl-Z and
+// fg. At every prompt the window must show every text of the screen whole and
+// the prompt with the cursor behind it (at 80x25 and larger: exactly the
+// 25 rows of the screen); every run must leave the terminal's settings as
+// they were and no key unread for the shell.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/pty_shell.h"
+#include "platform/console.h"
+#include "support/test_support.h"
+
+namespace w2d {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PtyShell;
+using test::read_file;
+using test::TempDir;
+
+const fs::path kExamples = fs::path(WOS2DBF_SOURCE_DIR) / "examples";
+
+// A screen as the program writes it: texts at rows (each from column 0, with
+// the blanks that belong to it), the prompt the cursor stands behind, and
+// for the retry question what its field shows under the cursor.
+struct Screen {
+  std::vector<std::pair<int, std::string>> texts;
+  std::string prompt;
+  std::string field;  // "" when the cursor stands behind the prompt
+};
+
+const std::string kIndent(10, ' ');
+
+Screen explanation() {
+  return {{{2, "The data are from the Web-of-Science in the format \"Save to File\"."},
+           {3, "The program assumes a file with input and with the name \"data.txt\"."},
+           {5, "Note that the default \"savedrecs.txt\" is too long a filename for this "},
+           {6, "program to handle. Rename it into \"data.txt\", please."},
+           {8, "The output is the organization of this information in files which allow for "},
+           {9, "relational database management (e.g., MS Access) or separate analysis as "},
+           {10, "spreadsheets. These files are in the dBASE-format."},
+           {12, "The program uses a lot of diskspace which is given free thereafter."},
+           {13, "Without sufficient diskspace an error is generated and the routine stops."},
+           {15, "Any key >"}},
+          "Any key >",
+          ""};
+}
+
+Screen retry_question(const std::string& field) {
+  return {{{10, kIndent + " There is no file data.txt"},
+           {11, kIndent + " Retry? (Y/N)  " + field}},
+          kIndent + " Retry? (Y/N)  ",
+          field};
+}
+
+// The closing screen; after a given-up retry question it stands over the
+// question, whose last answer is `answer`.
+Screen closing(const std::string& answer = "") {
+  Screen s{{{3, "   The output is contained in a file \"tavlo.txt\" which can be read "},
+            {4, "   into VOSViewer. "},
+            {6, std::string("   VOsViewer is freely available at ") + WOS2DBF_VIEWER_URL + " . "},
+            {8, "   The basemap (for all journals) can be downloaded at "},
+            {9, std::string("   ") + WOS2DBF_BASEMAP_URL + " ."},
+            {16, "(the diversity line of Rao.txt)"},
+            {18, " (This is also written to the file 'rao.txt'.) "},
+            {20, " Press any key ... > "}},
+           " Press any key ... > ",
+           ""};
+  if (!answer.empty()) {
+    s.texts.insert(s.texts.begin() + 5, {{10, kIndent + " There is no file data.txt"},
+                                         {11, kIndent + " Retry? (Y/N)  " + answer}});
+  }
+  return s;
+}
+
+std::string rtrimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The diversity line as "Rao.txt" holds it (written before the closing prompt).
+std::string rao_line() {
+  std::string rao = read_file("Rao.txt");
+  if (rao.size() >= 2) rao = rao.substr(1, rao.size() - 2);
+  return rao;
+}
+
+bool waits_at(const PtyShell& sh, const Screen& s) {
+  return sh.screen().before_cursor() == s.prompt &&
+         (s.field.empty() || sh.screen().at_cursor() == s.field);
+}
+
+// What the window shows while the program waits at `s`. A window of 80x25
+// or more shows the screen's rows exactly; a smaller one shows every text
+// whole as a line of its own, in their order, and nothing below the prompt.
+void expect_shows(const PtyShell& sh, Screen s) {
+  for (auto& [row, text] : s.texts) {
+    if (row == 16) text = rao_line();
+  }
+  const test::ScreenEmulator& term = sh.screen();
+  EXPECT_TRUE(term.unknown().empty()) << "sequences no terminal here knows: " << term.unknown().size();
+  if (term.rows() >= Console::kRows && term.cols() >= Console::kCols) {
+    for (int r = 0; r < term.rows(); ++r) {
+      std::string want;
+      for (const auto& [row, text] : s.texts) {
+        if (row == r) want = rtrimmed(text);
+      }
+      EXPECT_EQ(term.row(r), want) << "row " << r;
+    }
+    const auto& last = s.texts.back();
+    EXPECT_EQ(term.cursor_row(), last.first);
+    EXPECT_EQ(term.cursor_col(), static_cast<int>(s.prompt.size()));
+    return;
+  }
+  const std::vector<std::string> lines = term.lines();
+  std::size_t next = 0;
+  for (const auto& [row, text] : s.texts) {
+    std::size_t at = next;
+    while (at < lines.size() && lines[at] != rtrimmed(text)) ++at;
+    EXPECT_LT(at, lines.size()) << "not shown whole, or out of order: \"" << text << "\"";
+    if (at < lines.size()) next = at + 1;
+  }
+  for (std::size_t i = next; i < lines.size(); ++i) EXPECT_EQ(lines[i], "") << "below the prompt";
+}
+
+// The folder the program runs in.
+enum class Folder {
+  kDemo,         // the demo export and base map
+  kNoInput,      // the base map only
+  kEarlierRun,   // the base map and the tables of an earlier run, no export
+  kInputOfPipe,  // the base map, and "data.txt" a pipe that the test fills
+};
+
+// One step of a case: wait until the program waits at `at`, check what the
+// window shows, then act (type keys, or more).
+struct Step {
+  Screen at;
+  std::function<void(PtyShell&, const Screen&)> act;
+};
+
+Step press(const Screen& at, const std::string& keys,
+           const std::function<void()>& before = nullptr) {
+  return {at, [keys, before](PtyShell& sh, const Screen&) {
+            if (before) before();
+            sh.send(keys);
+          }};
+}
+
+// Ctrl-Z at the prompt: the program stops with the terminal's own settings
+// back; after the shell's fg it has its key mode again and draws its screen
+// anew over what the shell wrote; then `keys`.
+Step stop_and_go_on(const Screen& at, const std::string& keys) {
+  return {at, [keys](PtyShell& sh, const Screen& s) {
+            sh.send("\x1a");
+            ASSERT_TRUE(sh.wait_stopped());
+            EXPECT_EQ(test::settings_difference(sh.settings(), sh.settings_at_start()), "");
+            sh.fg();
+            ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, s); })) << "not drawn again";
+            expect_shows(sh, s);
+            const termios now = sh.settings();
+            EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u) << "no key mode after fg";
+            sh.send(keys);
+          }};
+}
+
+// The window changes size at the prompt; the program draws its screen for
+// the new size, then `keys`.
+Step resize(const Screen& at, int rows, int cols, const std::string& keys) {
+  return {at, [rows, cols, keys](PtyShell& sh, const Screen& s) {
+            sh.resize(rows, cols);
+            ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, s); })) << "not drawn again";
+            expect_shows(sh, s);
+            sh.send(keys);
+          }};
+}
+
+int bytes_in(int fd) {
+  int n = -1;
+  ::ioctl(fd, FIONREAD, &n);
+  return n;
+}
+
+void write_bytes(int fd, const std::string& bytes) {
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// The key at "Any key >", then one more key while the import runs: the
+// import has begun when its input check has read the pipe's first byte, and
+// it waits for the rest of the input until the test writes it.
+Step key_during_import(int* pipe_fd) {
+  return {explanation(), [pipe_fd](PtyShell& sh, const Screen&) {
+            sh.send("a");
+            write_bytes(*pipe_fd, "X");  // read by the input check, then dropped
+            ASSERT_TRUE(sh.wait_for([&] { return bytes_in(*pipe_fd) == 0; }, false));
+            sh.send("z");
+            write_bytes(*pipe_fd, read_file((kExamples / "data.txt").string()));
+            ASSERT_TRUE(sh.wait_for([&] { return bytes_in(*pipe_fd) == 0; }, false));
+            ::close(*pipe_fd);  // the end of the input
+            *pipe_fd = -1;
+          }};
+}
+
+struct Case {
+  std::string name;
+  int rows, cols;
+  Folder folder;
+  std::vector<Step> steps;
+  int status = 0;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Terminal : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    fs::copy_file(kExamples / "tavlo.dbf", "tavlo.dbf");
+    switch (GetParam().folder) {
+      case Folder::kDemo:
+        fs::copy_file(kExamples / "data.txt", "data.txt");
+        break;
+      case Folder::kNoInput:
+        break;
+      case Folder::kEarlierRun: {
+        fs::copy_file(kExamples / "data.txt", "data.txt");
+        const std::string cmd = std::string("'") + WOS2DBF_BINARY + "' </dev/null >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        fs::remove("data.txt");
+        break;
+      }
+      case Folder::kInputOfPipe:
+        ASSERT_EQ(::mkfifo("data.txt", 0644), 0);
+        // Reading and writing, so the pipe lasts between the program's two
+        // opens of it; never inherited by the program.
+        pipe_fd_ = ::open("data.txt", O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(pipe_fd_, 0);
+        break;
+    }
+  }
+  void TearDown() override {
+    if (pipe_fd_ >= 0) ::close(pipe_fd_);
+  }
+
+  TempDir dir_;
+  int pipe_fd_ = -1;
+};
+
+TEST_P(Terminal, Run) {
+  Case c = GetParam();
+  if (c.folder == Folder::kInputOfPipe) c.steps.front() = key_during_import(&pipe_fd_);
+  PtyShell sh(c.rows, c.cols);
+  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+    const Step& step = c.steps[i];
+    SCOPED_TRACE("step " + std::to_string(i + 1) + ", waiting behind \"" + step.at.prompt + "\"");
+    ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, step.at); }))
+        << "the prompt was not shown; cursor at " << sh.screen().cursor_row() << ","
+        << sh.screen().cursor_col() << " behind \"" << sh.screen().before_cursor() << "\"";
+    // A key pressed once before would have ended this prompt already.
+    ASSERT_TRUE(sh.running()) << "the program did not wait";
+    expect_shows(sh, step.at);
+    step.act(sh, step.at);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_EQ(sh.wait_exit(), c.status);
+  EXPECT_EQ(test::settings_difference(sh.settings(), sh.settings_at_start()), "");
+  EXPECT_EQ(sh.left_unread(), "");
+  EXPECT_EQ(read_file("stderr.out"), "");
+}
+
+const char* const kTwoBytes = "\xc3\xa9";           // é
+const char* const kThreeBytes = "\xe2\x82\xac";     // €
+const char* const kFourBytes = "\xf0\x9d\x84\x9e";  // musical G clef
+
+std::vector<Case> cases() {
+  std::vector<Case> out;
+  const std::pair<const char*, const char*> characters[] = {
+      {"TwoByte", kTwoBytes}, {"ThreeByte", kThreeBytes}, {"FourByte", kFourBytes}};
+  for (const auto& [name, ch] : characters) {
+    const std::string c = ch;
+    out.push_back({std::string(name) + "CharacterAtAnyKey", 25, 80, Folder::kDemo,
+                   {press(explanation(), c), press(closing(), "q")}});
+    out.push_back({std::string(name) + "CharacterAtTheRetryQuestion", 25, 80, Folder::kNoInput,
+                   {press(explanation(), "a"), press(retry_question(" "), c),
+                    // Enter keeps the answer and retries: now the input is there.
+                    press(retry_question(c), "\r",
+                          [] { fs::copy_file(kExamples / "data.txt", "data.txt"); }),
+                    press(closing(), "q")}});
+    out.push_back({std::string(name) + "CharacterAtTheClosingPrompt", 25, 80, Folder::kDemo,
+                   {press(explanation(), "a"), press(closing(), c)}});
+  }
+  out.push_back({"EscapeSequences", 25, 80, Folder::kEarlierRun,
+                 {press(explanation(), "\x1b[A"),          // cursor up
+                  press(retry_question(" "), "\x1b[15~"),  // F5 keeps the blank: retry
+                  press(retry_question(" "), "\x1bOP"),    // F1
+                  press(retry_question(" "), "\x1b" "x"),  // Alt-x
+                  press(retry_question(" "), "n"),
+                  press(closing("n"), "\x1b[1;5C")}});     // Ctrl-cursor right
+  // Only the first key of a paste answers; the rest was typed before the
+  // next prompt was shown.
+  out.push_back({"Pastes", 25, 80, Folder::kEarlierRun,
+                 {press(explanation(), "ynn"), press(retry_question(" "), "yn"),
+                  press(retry_question("y"), "n"), press(closing("n"), "xyz")}});
+  out.push_back({"KeyDuringTheImport", 25, 80, Folder::kInputOfPipe,
+                 {Step{explanation(), nullptr}, press(closing(), "q")}});
+  for (const auto& [rows, cols] : {std::pair{15, 80}, std::pair{20, 60}}) {
+    const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+    out.push_back({"Window" + size, rows, cols, Folder::kEarlierRun,
+                   {press(explanation(), "a"), press(retry_question(" "), kTwoBytes),
+                    press(retry_question(kTwoBytes), "n"), press(closing("n"), "q")}});
+    out.push_back({"Window" + size + "CompleteRun", rows, cols, Folder::kDemo,
+                   {press(explanation(), "a"), press(closing(), "q")}});
+  }
+  out.push_back({"WindowLargerThan80x25", 30, 100, Folder::kEarlierRun,
+                 {press(explanation(), "a"), press(retry_question(" "), "n"),
+                  press(closing("n"), "q")}});
+  out.push_back({"WindowChangesSize", 25, 80, Folder::kDemo,
+                 {resize(explanation(), 20, 60, "a"), resize(closing(), 25, 80, "q")}});
+  // Ctrl-C and SIGTERM end the program as the signals do, the terminal
+  // restored.
+  out.push_back({"CtrlC", 25, 80, Folder::kDemo, {press(explanation(), "\x03")}, 128 + SIGINT});
+  out.push_back({"Terminated", 25, 80, Folder::kDemo,
+                 {press(explanation(), "a"),
+                  Step{closing(), [](PtyShell& sh, const Screen&) { ::kill(sh.program(), SIGTERM); }}},
+                 128 + SIGTERM});
+  out.push_back({"StopAndContinue", 25, 80, Folder::kEarlierRun,
+                 {stop_and_go_on(explanation(), "a"), stop_and_go_on(retry_question(" "), "n"),
+                  stop_and_go_on(closing("n"), "q")}});
+  out.push_back({"StopAndContinueInASmallWindow", 20, 60, Folder::kDemo,
+                 {stop_and_go_on(explanation(), "a"), stop_and_go_on(closing(), "q")}});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Terminal, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace w2d
