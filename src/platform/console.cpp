@@ -1,7 +1,7 @@
 // The text console: a 25 x 80 screen model, drawn with plain VT100 sequences
 // when standard input and output are a terminal (no alternate screen, so the
 // last screen stays readable after the program ends), single-key input
-// through termios, and the echo and printer files.
+// through termios, and the echo file.
 #include "platform/console.h"
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 
 #include "platform/bytefile.h"
 #include "platform/error.h"
+#include "platform/fd.h"
 #include "platform/text.h"
 
 namespace w2d {
@@ -191,16 +192,9 @@ void drain_wake_pipe() {
   }
 }
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return;  // a terminal that went away: nothing left to show anything on
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
+// Writes to the terminal. A failure is ignored: a terminal that went away
+// leaves nothing to show anything on, and the run goes on.
+void write_terminal(std::string_view bytes) { (void)posix::write_all(STDOUT_FILENO, bytes); }
 
 // One byte from a descriptor; -1 at the end of input or on a read error.
 int read_byte(int fd) {
@@ -267,8 +261,7 @@ Console::Console() : screen_(kRows, Row(kCols, " ")) {
 Console::~Console() {
   restore_terminal();
   try {
-    close_file(echo_);
-    close_file(printer_);
+    close_echo_file();
   } catch (const Error&) {
     // At exit there is nobody left to report to; close() was the chance.
   }
@@ -319,10 +312,6 @@ void Console::line(std::string_view text) {
   if (echo_on_ && echo_) {
     echo_->write('\n');
     echo_->write(text);
-  }
-  if (printing_on_ && printer_) {
-    printer_->write("\r\n");
-    printer_->write(text);
   }
 }
 
@@ -400,27 +389,24 @@ std::string Console::input_char(int row, int col, const std::string& value,
   }
 }
 
-void Console::open_file(std::unique_ptr<ByteWriter>& file, std::string_view name,
-                        std::string_view extension) {
-  close_file(file);
-  const std::string_view trimmed = alltrim(name);
-  if (trimmed.empty()) return;
-  std::string path(trimmed);
-  const std::size_t slash = path.rfind('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-  if (path.find('.', base) == std::string::npos) path += extension;
-  file = std::make_unique<ByteWriter>(path, 64 * 1024);
-}
-
-void Console::close_file(std::unique_ptr<ByteWriter>& file) {
-  if (!file) return;
-  std::unique_ptr<ByteWriter> closing = std::move(file);
+void Console::close_echo_file() {
+  if (!echo_) return;
+  std::unique_ptr<ByteWriter> closing = std::move(echo_);
   closing->close();
 }
 
 void Console::set_echo_file(std::string_view name) {
-  open_file(echo_, name, ".txt");
-  if (!echo_) echo_on_ = false;
+  close_echo_file();
+  const std::string_view trimmed = alltrim(name);
+  if (trimmed.empty()) {
+    echo_on_ = false;
+    return;
+  }
+  std::string path(trimmed);
+  const std::size_t slash = path.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  if (path.find('.', base) == std::string::npos) path += ".txt";
+  echo_ = std::make_unique<ByteWriter>(path, 64 * 1024);
 }
 
 void Console::set_echo(bool on) {
@@ -428,19 +414,9 @@ void Console::set_echo(bool on) {
   if (!on && echo_) echo_->flush();
 }
 
-void Console::set_printer_file(std::string_view name) {
-  open_file(printer_, name, ".prn");
-  if (!printer_) printing_on_ = false;
-}
-
-void Console::set_printing(bool on) {
-  printing_on_ = on && printer_ != nullptr;
-  if (!on && printer_) printer_->flush();
-}
-
 void Console::reset() {
   echo_on_ = false;
-  close_file(echo_);
+  close_echo_file();
 }
 
 void Console::set_keys(KeySource keys) { keys_ = std::move(keys); }
@@ -467,7 +443,7 @@ void Console::restore_terminal() {
   update_terminal();
   if (terminal_ && drawn_) {
     // Leave the shell's prompt on the row below the cursor, screen kept.
-    write_all(STDOUT_FILENO, "\r\n");
+    write_terminal("\r\n");
     drawn_ = false;
   }
   leave_key_mode();
@@ -725,7 +701,7 @@ void Console::update_terminal() {
   if (pending_.empty()) return;
   // Keys typed while the program works must not echo over the screen.
   if (::isatty(STDIN_FILENO)) enter_key_mode();
-  write_all(STDOUT_FILENO, pending_);
+  write_terminal(pending_);
   pending_.clear();
 }
 

@@ -1,11 +1,13 @@
 // The text console: a screen model (rows x columns of characters) drawn on
-// the terminal when there is one, line output to the screen, the echo file and
-// the printer file, and key input. One Console serves the whole program.
+// the terminal when there is one, line output to the screen and the echo
+// file, and key input. One Console serves the whole program. The echo file
+// takes what is both shown and kept (the diversity line and "Rao.txt"); text
+// files that are only written go through LineFile (linefile.h).
 //
 // Line output writes its line break first: on the screen the cursor goes to
 // column 0 of the next row (scrolling at the bottom, without clearing the rest
-// of that row); in the echo file a single LF, in the printer file CR LF; then
-// the text. Console output on/off changes nothing in what the files receive.
+// of that row); in the echo file a single LF; then the text. Console output
+// on/off changes nothing in what the echo file receives.
 //
 // Keys: one key press is one key, whatever number of bytes it sends: a UTF-8
 // character (2 to 4 bytes) and the escape sequence of a function, cursor or
@@ -14,9 +16,9 @@
 //
 // Terminals: what is drawn reaches the terminal when the program is about to
 // wait for a key, clears the screen or ends. A window of at least 25 rows and
-// 80 columns shows the screen model as it stands, row by row. A smaller window shows it as plain lines
-// (each text whole, wrapped by the terminal), the prompt last, so nothing is
-// cut off. After Ctrl-Z the terminal has its own settings while the program
+// 80 columns shows the screen model as it stands, row by row. A smaller window
+// shows it as plain lines (each text whole, wrapped by the terminal), the
+// prompt last, so nothing is cut off. After Ctrl-Z the terminal has its own settings while the program
 // is stopped; when it goes on, or the window changes size, the screen is
 // drawn again.
 #pragma once
@@ -65,15 +67,12 @@ class Console {
   void wait_key(std::string_view prompt);
   std::string input_char(int row, int col, const std::string& value, const std::string& at_end);
 
-  // Echo file (default extension .txt, LF line breaks) and printer file
-  // (default extension .prn, CR LF line breaks). Naming closes the file that
-  // was open, trims blanks, adds the default extension when the name has
-  // none, and creates or truncates the file; an empty name just closes it.
-  // Naming does not switch output on; switching off flushes and keeps it open.
+  // Echo file (LF line breaks). Naming closes the file that was open, trims
+  // blanks, adds ".txt" when the name has no extension, and creates or
+  // truncates the file; an empty name just closes it. Naming does not switch
+  // echoing on; switching it off flushes the file and keeps it open.
   void set_echo_file(std::string_view name);
   void set_echo(bool on);
-  void set_printer_file(std::string_view name);
-  void set_printing(bool on);
   // The reset's console part: echo off and the echo file closed.
   void reset();
 
@@ -115,9 +114,7 @@ class Console {
   void measure_window();
   void update_terminal();
   void to_transcript(int col, std::string_view text);
-  void open_file(std::unique_ptr<ByteWriter>& file, std::string_view name,
-                 std::string_view extension);
-  void close_file(std::unique_ptr<ByteWriter>& file);
+  void close_echo_file();
   void discard_typeahead();
   std::string next_key();
   int next_byte(bool rest_of_key);
@@ -128,8 +125,8 @@ class Console {
   std::vector<Row> screen_;
   int cur_row_ = 0, cur_col_ = 0;
   bool output_on_ = true;
-  bool echo_on_ = false, printing_on_ = false;
-  std::unique_ptr<ByteWriter> echo_, printer_;
+  bool echo_on_ = false;
+  std::unique_ptr<ByteWriter> echo_;
   KeySource keys_;
   int pushed_ = -1;  // a byte read after a key that belongs to the next one
   bool terminal_ = false;

@@ -1,4 +1,4 @@
-// The console's screen model, key input, echo and printer files.
+// The console's screen model, key input and echo file.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -249,25 +249,6 @@ TEST(Console, NamingAnotherEchoFileClosesTheFirst) {
   c.reset();
   EXPECT_EQ(read_file("one.txt"), "\n1");
   EXPECT_EQ(read_file("two.txt"), "\n2");
-}
-
-TEST(Console, PrinterFileBytes) {
-  TempDir dir;
-  QuietConsole c;
-  c.set_printer_file("list");
-  c.set_printing(true);
-  c.set_echo_file("echo");
-  c.set_echo(true);
-  c.line("a");
-  c.line("");
-  c.set_printing(false);
-  EXPECT_EQ(read_file("list.prn"), "\r\na\r\n");
-  c.reset();  // the printer file stays open through the reset
-  c.set_printing(true);
-  c.line("b");
-  c.set_printer_file("");
-  EXPECT_EQ(read_file("list.prn"), "\r\na\r\n\r\nb");
-  EXPECT_EQ(read_file("echo.txt"), "\na\n");
 }
 
 TEST(Console, AnEchoFileThatCannotBeCreatedIsAnError) {
