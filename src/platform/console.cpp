@@ -217,29 +217,6 @@ constexpr int kEscape = 27;
 // How long the rest of one key press may take to arrive from a terminal.
 constexpr int kRestOfKeyMs = 30;
 
-// UTF-8: the number of continuation bytes (80-BF) that follow a lead byte,
-// 0 for a byte that does not begin a character of several bytes.
-int continuation_count(unsigned char lead) {
-  if (lead >= 0xc2 && lead <= 0xdf) return 1;
-  if (lead >= 0xe0 && lead <= 0xef) return 2;
-  if (lead >= 0xf0 && lead <= 0xf4) return 3;
-  return 0;
-}
-
-bool is_continuation(int byte) { return byte >= 0x80 && byte <= 0xbf; }
-
-// The length of the character that begins at text[i]: its lead byte and
-// continuation bytes when they are all there, else the single byte.
-std::size_t char_size(std::string_view text, std::size_t i) {
-  const std::size_t n = 1 + static_cast<std::size_t>(
-                                continuation_count(static_cast<unsigned char>(text[i])));
-  if (i + n > text.size()) return 1;
-  for (std::size_t k = i + 1; k < i + n; ++k) {
-    if (!is_continuation(static_cast<unsigned char>(text[k]))) return 1;
-  }
-  return n;
-}
-
 // The number of cells up to the last one that is not blank.
 int used_cells(const std::vector<std::string>& row) {
   int n = static_cast<int>(row.size());
@@ -288,7 +265,7 @@ void Console::put(std::string_view text) {
       newline();
       first_row = cur_row_;
     }
-    const std::size_t n = char_size(text, i);
+    const std::size_t n = utf8_char_size(text, i);
     screen_[static_cast<std::size_t>(cur_row_)][static_cast<std::size_t>(cur_col_)] =
         std::string(text.substr(i, n));
     ++cur_col_;
@@ -543,11 +520,10 @@ void Console::take_escape_rest(std::string& key) {
 // The continuation bytes of a UTF-8 character whose lead byte is the key's
 // last byte. A byte that does not continue it begins the next key.
 void Console::take_character_rest(std::string& key) {
-  const int lead = static_cast<unsigned char>(key.back());
-  for (int n = continuation_count(static_cast<unsigned char>(lead)); n > 0; --n) {
+  for (int n = utf8_length(key.back()) - 1; n > 0; --n) {
     const int byte = next_byte(true);
     if (byte < 0) return;
-    if (!is_continuation(byte)) {
+    if (!utf8_continuation(static_cast<char>(byte))) {
       pushed_ = byte;
       return;
     }

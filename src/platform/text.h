@@ -90,6 +90,17 @@ inline int utf8_length(char lead) {
 }
 inline bool utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// The length of the character that begins at s[i]: its lead byte and all of
+// its continuation bytes when they are there, else 1 (a single byte).
+inline std::size_t utf8_char_size(std::string_view s, std::size_t i) {
+  const auto n = static_cast<std::size_t>(utf8_length(s[i]));
+  if (n == 0 || i + n > s.size()) return 1;
+  for (std::size_t k = i + 1; k < i + n; ++k) {
+    if (!utf8_continuation(s[k])) return 1;
+  }
+  return n;
+}
+
 // The cut position for byte position `k` (0-based) of `s`: `k` itself, or the
 // first byte of the well-formed character that begins before `k` and ends
 // after it.

@@ -259,6 +259,29 @@ TEST(Text, CutsOutsideUtf8CharactersStayByteCuts) {
   EXPECT_EQ(utf8_tail("ab", 7), "");
 }
 
+// The size of the character at a position: whole when well-formed, else the
+// single byte.
+TEST(Text, Utf8CharacterSize) {
+  struct Case {
+    std::string text;
+    std::size_t at, size;
+  };
+  const Case cases[] = {
+      {"a", 0, 1},
+      {"\xC3\xA9", 0, 2},
+      {"x\xE4\xB8\xAD", 1, 3},
+      {"\xF0\x9F\x98\x80", 0, 4},
+      {"\xF0\x9F\x98\x80", 1, 1},  // a continuation byte on its own
+      {"\xE4\xB8", 0, 1},          // the end is missing
+      {"\xC3" "a", 0, 1},          // no continuation byte
+      {"\xE9t\xE9", 0, 1},         // Latin-1
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(utf8_char_size(c.text, c.at), c.size);
+  }
+}
+
 TEST(Text, WholeToText) {
   EXPECT_EQ(whole_to_text(0), "0");
   EXPECT_EQ("n" + whole_to_text(1234), "n1234");
