@@ -135,7 +135,7 @@ TEST_P(CategoryCount, CountsEachRowUnderItsName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CategoryCount, ::testing::ValuesIn(kCountCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST_F(CategoryCounts, SecondRunStartsFromZero) {
   make_categories({"Law", "Law"});

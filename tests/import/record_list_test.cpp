@@ -75,7 +75,7 @@ TEST_P(RecordLines, WritesOneLinePerRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordLines, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST_F(RecordList, SecondRunReplacesTheList) {
   make_core({kInformetrics, kInformetrics});

@@ -91,7 +91,7 @@ TEST(JournalOverlay, WeightIsTheBase4LogarithmOfCountPlusOneInTheFieldsDecimals)
                {journal(1, "A", "a", 0, 0), journal(2, "B", "b", 0, 0), journal(3, "C", "c", 0, 0),
                 journal(4, "D", "d", 0, 0), journal(5, "E", "e", 0, 0)});
     std::vector<std::string> sources;
-    const std::pair<const char*, int> counts[] = {{"D", 15}, {"B", 3}, {"C", 7}, {"A", 1}};
+    const std::pair<const char*, std::size_t> counts[] = {{"D", 15}, {"B", 3}, {"C", 7}, {"A", 1}};
     for (const auto& [title, n] : counts) sources.insert(sources.end(), n, title);
     make_core(sources);
 
