@@ -77,12 +77,9 @@ TEST_F(ImportDialogue, ExplanationAndPromptStandOnRowsOneToFifteen) {
                       EXPECT_EQ(console().cursor_row(), 15);
                       EXPECT_EQ(console().cursor_col(), 9);
                     }});
-  // The import itself runs on to its end once the key is pressed; stages that
-  // fail here are the concern of their own tests.
-  try {
-    import_records();
-  } catch (const Error&) {
-  }
+  // Once the key is pressed, the import runs to its end on the one record.
+  import_records();
+  EXPECT_TRUE(fs::exists("batch.txt"));
   ASSERT_EQ(seen.size(), 25u);
   const std::vector<std::string> want = {
       "",
@@ -196,8 +193,7 @@ TEST_F(ImportDialogue, InputAppearingDuringTheDialogueIsImported) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    fs::remove("data.txt");
-    fs::remove("data2.txt");
+    for (const char* name : {"data.txt", "data2.txt", "batch.txt"}) fs::remove(name);
     console().set_output(true);
     steps_ = {{' '}};
     for (std::size_t i = 0; i < k.answers.size(); ++i) {
@@ -205,12 +201,10 @@ TEST_F(ImportDialogue, InputAppearingDuringTheDialogueIsImported) {
       if (i + 1 == k.answers.size()) s.before = [] { write_file("data.txt", kOneRecord); };
       steps_.push_back(s);
     }
-    try {
-      import_records();
-    } catch (const Error&) {
-    }
+    import_records();
     EXPECT_TRUE(steps_.empty());
     EXPECT_TRUE(fs::exists("data2.txt"));
+    EXPECT_TRUE(fs::exists("batch.txt"));
     EXPECT_FALSE(console().output());
   }
 }
