@@ -81,9 +81,8 @@ TEST_F(CategoryCounts, NoCategoriesGiveBlankCountsAndA463ByteVector) {
   expected += '\x0D';
   for (std::string_view name : kCategoryNames) expected += " " + pad(name, 60) + std::string(6, ' ');
   expected += '\x1A';
-  std::string written = read_file("wc10.dbf");
+  const std::string written = masked("wc10.dbf");
   ASSERT_EQ(written.size(), expected.size());
-  written.replace(1, 3, 3, '\0');
   EXPECT_EQ(written, expected);
   EXPECT_EQ(read_dbf("temp.dbf").records,
             (std::vector<std::string>{" sc        c 60    ", " number    n  6    "}));

@@ -79,7 +79,7 @@ TEST(FullRun, RealExportGivesAParsableMapFileAndAConfirmedDiversity) {
   std::filesystem::copy_file(samples + "/wos2025_clarivate_calcore-dse_257rec_proceedings.txt",
                              "data.txt");
   // A first run with an empty base map gives core.dbf and so the journals.
-  make_table("tavlo.dbf", demo_layout(), {});
+  make_table("tavlo.dbf", base_map_layout(), {});
   ASSERT_EQ(run_program(), 0) << read_file("error.out");
 
   // The base map: every journal of the set once, in first-seen order and
@@ -114,7 +114,7 @@ TEST(FullRun, RealExportGivesAParsableMapFileAndAConfirmedDiversity) {
     rows.push_back({std::to_string(i + 1), title, title.substr(0, 20), xs, ys, "0", "0",
                     std::to_string(i % 5), std::to_string(i % 7), "9", "9", "9"});
   }
-  std::vector<FieldSpec> layout = demo_layout();
+  std::vector<FieldSpec> layout = base_map_layout();
   layout[1].width = 254;
   make_table("tavlo.dbf", layout, rows);
 

@@ -95,7 +95,7 @@ void make_base_map(const std::string& input) {
     const int id = static_cast<int>(rows.size()) + 1;
     rows.push_back(journal(id, title, title, 0.1 * id, -0.05 * id));
   }
-  make_table("tavlo.dbf", demo_layout(), rows);
+  make_table("tavlo.dbf", base_map_layout(), rows);
 }
 
 void check_run(const std::string& input) {
