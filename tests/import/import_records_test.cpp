@@ -13,7 +13,6 @@
 
 #include "import/stages.h"
 #include "platform/console.h"
-#include "platform/error.h"
 #include "support/test_support.h"
 
 namespace w2d {
@@ -214,7 +213,7 @@ TEST_F(ImportDialogue, UnreadableInputIsAnErrorBeforeAnyFileIsWritten) {
   // start: the read fails with an I/O error, also for root.
   fs::create_symlink("/proc/self/mem", "data.txt");
   steps_ = {{' '}};
-  EXPECT_THROW(import_records(), Error);
+  EXPECT_EQ(test::error_of(import_records), "cannot read data.txt: Input/output error");
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"data.txt"});
 }
 
@@ -223,7 +222,7 @@ TEST_F(ImportDialogue, InputThatCannotBeOpenedIsAnError) {
   write_file("data.txt", kOneRecord);
   ::chmod("data.txt", 0);
   steps_ = {{' '}};
-  EXPECT_THROW(import_records(), Error);
+  EXPECT_EQ(test::error_of(import_records), "cannot open data.txt: Permission denied");
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"data.txt"});
 }
 

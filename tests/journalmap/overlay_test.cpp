@@ -278,12 +278,7 @@ TEST(JournalOverlay, ABadBaseMapEndsTheRunWithAnErrorNamingFileAndProblem) {
 TEST(JournalOverlay, MissingCoreTableIsAnError) {
   TempDir dir;
   make_table("tavlo.dbf", base_map_layout(), {});
-  try {
-    journal_overlay();
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("core.dbf"), std::string::npos) << e.what();
-  }
+  EXPECT_EQ(error_of(journal_overlay), "cannot open core.dbf: No such file or directory");
 }
 
 }  // namespace
