@@ -22,19 +22,6 @@ class CategoryCounts : public ::testing::Test {
   TempDir dir_;
 };
 
-// wc.dbf holding one row per category, keys n1, n2, ...
-void make_categories(const std::vector<std::string>& categories) {
-  Table t = create_table("wc.dbf", {{"nr", 'C', 8, 0}, {"wc", 'C', 60, 0}, {"wcnr", 'N', 4, 0}});
-  long k = 0;
-  for (const std::string& category : categories) {
-    t.append_blank();
-    t.set_text(0, "n" + std::to_string(++k));
-    t.set_text(1, category);
-    t.set_number(2, 1);
-  }
-  t.close();
-}
-
 // The expected wc10.dbf rows and "wc10.vec" for counts by name.
 void expect_counts(const std::map<std::string, long>& counts) {
   std::vector<std::string> rows;

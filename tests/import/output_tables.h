@@ -64,6 +64,19 @@ inline void make_author_table(const std::string& path,
   t.close();
 }
 
+// wc.dbf holding one row per category, keys n1, n2, ...
+inline void make_categories(const std::vector<std::string>& categories) {
+  Table t = create_table("wc.dbf", {{"nr", 'C', 8, 0}, {"wc", 'C', 60, 0}, {"wcnr", 'N', 4, 0}});
+  long k = 0;
+  for (const std::string& category : categories) {
+    t.append_blank();
+    t.set_text(0, "n" + std::to_string(++k));
+    t.set_text(1, category);
+    t.set_number(2, 1);
+  }
+  t.close();
+}
+
 // The empty cited-reference table of a fresh import.
 inline void make_reference_table() {
   create_table("cr.dbf", {{"nr", 'C', 8, 0}, {"cr", 'C', 90, 0}, {"journalcr", 'C', 40, 0}, {"doi", 'C', 90, 0}})
