@@ -15,6 +15,7 @@
 #include "journalmap/journalmap.h"
 #include "platform/console.h"
 #include "platform/table.h"
+#include "support/base_map.h"
 
 namespace {
 
@@ -45,11 +46,7 @@ std::string title_of(int j) {
 }
 
 void make_base_map() {
-  w2d::Table t = w2d::create_table(
-      "tavlo.dbf", {{"id", 'N', 6, 0},     {"title", 'C', 254, 0}, {"citedj", 'C', 40, 0},
-                    {"x", 'N', 8, 4},      {"y", 'N', 8, 4},       {"weight", 'N', 6, 2},
-                    {"npubl", 'N', 6, 0},  {"cluster", 'N', 5, 0}, {"blondel", 'N', 5, 0},
-                    {"red", 'N', 3, 0},    {"green", 'N', 3, 0},   {"blue", 'N', 3, 0}});
+  w2d::Table t = w2d::create_table("tavlo.dbf", w2d::test::base_map_layout(254));
   for (int j = 1; j <= kJournals; ++j) {
     t.append_blank();
     t.set_number(0, j);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/table.h"
+#include "support/base_map.h"
 
 namespace {
 
@@ -41,11 +42,7 @@ const int kColours[4][3] = {{230, 25, 75}, {60, 180, 75}, {0, 130, 200}, {245, 1
 int main(int argc, char** argv) {
   const std::string path = argc > 1 ? argv[1] : "examples/tavlo.dbf";
   try {
-    w2d::Table t = w2d::create_table(
-        path, {{"id", 'N', 6, 0},     {"title", 'C', 254, 0}, {"citedj", 'C', 40, 0},
-               {"x", 'N', 8, 4},      {"y", 'N', 8, 4},       {"weight", 'N', 6, 2},
-               {"npubl", 'N', 6, 0},  {"cluster", 'N', 5, 0}, {"blondel", 'N', 5, 0},
-               {"red", 'N', 3, 0},    {"green", 'N', 3, 0},   {"blue", 'N', 3, 0}});
+    w2d::Table t = w2d::create_table(path, w2d::test::base_map_layout(254));
     for (const Journal& j : kJournals) {
       t.append_blank();
       t.set_number(t.field("id"), j.id);

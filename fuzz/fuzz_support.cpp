@@ -14,6 +14,7 @@
 #include "platform/bytefile.h"
 #include "platform/console.h"
 #include "platform/table.h"
+#include "support/base_map.h"
 
 namespace w2d::fuzz {
 
@@ -73,18 +74,7 @@ void write_core_fixture() {
 }
 
 void write_tavlo_fixture() {
-  Table t = create_table("tavlo.dbf", {{"id", 'N', 6, 0},
-                                       {"title", 'C', 120, 0},
-                                       {"citedj", 'C', 40, 0},
-                                       {"x", 'N', 8, 4},
-                                       {"y", 'N', 8, 4},
-                                       {"weight", 'N', 6, 2},
-                                       {"npubl", 'N', 6, 0},
-                                       {"cluster", 'N', 4, 0},
-                                       {"blondel", 'N', 4, 0},
-                                       {"red", 'N', 3, 0},
-                                       {"green", 'N', 3, 0},
-                                       {"blue", 'N', 3, 0}});
+  Table t = create_table("tavlo.dbf", test::base_map_layout(120));
   const char* titles[] = {"NATURE", "SCIENCE", "JOURNAL OF INFORMETRICS"};
   int k = 1;
   for (const char* title : titles) {

@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,48 +18,26 @@
 #include <vector>
 
 #include "platform/table.h"
+#include "support/base_map.h"
+#include "support/dbf_bytes.h"
+#include "support/programs.h"
 #include "support/test_support.h"
 
 namespace w2d {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Finished;
 using test::read_file;
+using test::run_program_in;
 using test::TempDir;
 using test::write_file;
 
 const fs::path kExamples = fs::path(WOS2DBF_SOURCE_DIR) / "examples";
 
-struct Outcome {
-  int status = -1;
-  std::string err;
-};
-
-// Runs the program in `folder`. With a file size limit, every write past it
-// fails with EFBIG (SIGXFSZ is ignored), as writes do on a full disk.
-Outcome run_program(const std::string& folder, rlim_t file_limit = RLIM_INFINITY) {
-  const std::string out = fs::absolute("stdout.out").string();
-  const std::string err = fs::absolute("stderr.out").string();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int in_fd = ::open("/dev/null", O_RDONLY);
-    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::dup2(in_fd, 0);
-    ::dup2(out_fd, 1);
-    ::dup2(err_fd, 2);
-    if (file_limit != RLIM_INFINITY) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{file_limit, file_limit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ::execl(WOS2DBF_BINARY, WOS2DBF_BINARY, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return {};
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(err)};
+// An output file's bytes, the date bytes of a table masked.
+std::string masked(const fs::path& p) {
+  return p.extension() == ".dbf" ? test::masked(p.string()) : read_file(p.string());
 }
 
 std::uint32_t rows_of(const std::string& path) {
@@ -87,12 +62,9 @@ std::string patched(std::string bytes, std::size_t offset, std::uint32_t value, 
   return bytes;
 }
 
-// A base map with the demo's field layout, changed by `edit`, and one journal.
+// A base map with the kit's field layout, changed by `edit`, and one journal.
 void make_map(const std::function<void(std::vector<FieldSpec>&)>& edit) {
-  std::vector<FieldSpec> fields = {{"id", 'N', 6, 0},     {"title", 'C', 100, 0}, {"citedj", 'C', 40, 0},
-                                   {"x", 'N', 8, 4},      {"y", 'N', 8, 4},       {"weight", 'N', 6, 2},
-                                   {"npubl", 'N', 6, 0},  {"cluster", 'N', 5, 0}, {"blondel", 'N', 5, 0},
-                                   {"red", 'N', 3, 0},    {"green", 'N', 3, 0},   {"blue", 'N', 3, 0}};
+  std::vector<FieldSpec> fields = test::base_map_layout();
   edit(fields);
   Table t = create_table("tavlo.dbf", fields);
   t.append_blank();
@@ -114,10 +86,10 @@ struct Case {
   std::string error;              // the report after "wos2dbf: "; "" for a complete run
   std::uint32_t records = 0;      // core.dbf rows after a complete run
   std::string hold;               // a file another process holds locked during the run
-  rlim_t file_limit = RLIM_INFINITY;
+  std::uint64_t file_limit = 0;   // bytes a file may grow to during the run; 0: no limit
 
   Case(std::string name_, std::function<void()> prepare_, std::string error_ = "",
-       std::uint32_t records_ = 0, std::string hold_ = "", rlim_t file_limit_ = RLIM_INFINITY)
+       std::uint32_t records_ = 0, std::string hold_ = "", std::uint64_t file_limit_ = 0)
       : name(std::move(name_)),
         prepare(std::move(prepare_)),
         error(std::move(error_)),
@@ -143,7 +115,7 @@ TEST_P(BadInput, Outcome) {
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
   }
   fs::current_path(dir.path());
-  const Outcome got = run_program("work", c.file_limit);
+  const Finished got = run_program_in("work", c.file_limit);
   if (held >= 0) ::close(held);
 
   if (c.error.empty()) {
@@ -428,13 +400,8 @@ TEST(BadInputs, RecordsWithoutEndTagsGiveTheSameOutputs) {
   write_file("without/data.txt", stripped);
   write_file("with/tavlo.dbf", demo_map());
   write_file("without/tavlo.dbf", demo_map());
-  ASSERT_EQ(run_program("with").status, 0);
-  ASSERT_EQ(run_program("without").status, 0);
-  auto masked = [](const fs::path& p) {
-    std::string bytes = read_file(p.string());
-    if (p.extension() == ".dbf") bytes.replace(1, 3, "###");
-    return bytes;
-  };
+  ASSERT_EQ(run_program_in("with").status, 0);
+  ASSERT_EQ(run_program_in("without").status, 0);
   std::size_t compared = 0;
   for (const auto& e : fs::directory_iterator("with")) {
     const std::string name = e.path().filename().string();
@@ -458,12 +425,7 @@ TEST(BadInputs, FullDiskAtAnyPointIsReported) {
   for (int i = 0; i < 8; ++i) text += demo_export();
   write_file("room/data.txt", text);
   write_file("room/tavlo.dbf", demo_map());
-  ASSERT_EQ(run_program("room").status, 0);
-  auto masked = [](const fs::path& p) {
-    std::string bytes = read_file(p.string());
-    if (p.extension() == ".dbf") bytes.replace(1, 3, "###");
-    return bytes;
-  };
+  ASSERT_EQ(run_program_in("room").status, 0);
 
   // Room for every file of the run, in whole pages, and some to spare.
   std::uintmax_t needed_kb = 64;
@@ -483,7 +445,7 @@ TEST(BadInputs, FullDiskAtAnyPointIsReported) {
     } unmount;
     write_file("full/data.txt", text);
     write_file("full/tavlo.dbf", demo_map());
-    const Outcome got = run_program("full");
+    const Finished got = run_program_in("full");
     if (got.status == 0) {
       ++complete;
       EXPECT_EQ(got.err, "");

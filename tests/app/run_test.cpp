@@ -2,56 +2,47 @@
 // standard input at its end. Exit status and error report.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/table.h"
+#include "support/base_map.h"
+#include "support/programs.h"
 #include "support/test_support.h"
 
 namespace w2d {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Finished;
 using test::read_file;
+using test::run_program;
 using test::TempDir;
-
-// Runs the program in the current folder with `keys` as its standard input
-// (none: at its end from the start); returns its exit status.
-int run_program(const std::string& keys = "") {
-  if (!keys.empty()) test::write_file("keys.in", keys);
-  const std::string cmd = std::string("'") + WOS2DBF_BINARY + "' <" +
-                          (keys.empty() ? "/dev/null" : "keys.in") +
-                          " >stdout.out 2>stderr.out";
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 const char* const kExplanation = test::kExplanationTranscript;
 
 TEST(Program, UnreadableInputEndsWithTheErrorReport) {
   TempDir dir;
   fs::create_symlink("/proc/self/mem", "data.txt");
-  EXPECT_EQ(run_program(), 1);
-  EXPECT_EQ(read_file("stderr.out"), "wos2dbf: cannot read data.txt: Input/output error\n");
-  EXPECT_EQ(read_file("stdout.out"), kExplanation);
+  const Finished run = run_program();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "wos2dbf: cannot read data.txt: Input/output error\n");
+  EXPECT_EQ(run.out, kExplanation);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"data.txt", "stderr.out", "stdout.out"}));
+  EXPECT_EQ(names, std::vector<std::string>{"data.txt"});
 }
 
 const char kDialogue[] =
     "           There is no file data.txt\n"
     "           Retry? (Y/N) \n";
 
-// What standard output holds after a run to the end: what came before, then
-// the closing screen, whose diversity line is the one in "Rao.txt".
-void expect_complete_run(const std::string& before) {
+// A run to the end: status 0, no error report, and on standard output what
+// came before, then the closing screen, whose diversity line is the one in
+// "Rao.txt".
+void expect_complete_run(const Finished& run, const std::string& before) {
+  EXPECT_EQ(run.status, 0);
   const std::string rao = read_file("Rao.txt");
   ASSERT_GT(rao.size(), 2u);
   const std::string closing = std::string("\n") +
@@ -62,24 +53,13 @@ void expect_complete_run(const std::string& before) {
                               WOS2DBF_BASEMAP_URL + " .\n\n" + rao.substr(1) + "\n" +
                               " (This is also written to the file 'rao.txt'.) \n\n" +
                               " Press any key ... > \n";
-  EXPECT_EQ(read_file("stdout.out"), before + closing);
-  EXPECT_EQ(read_file("stderr.out"), "");
+  EXPECT_EQ(run.out, before + closing);
+  EXPECT_EQ(run.err, "");
 }
 
 // A base map of three journals, two of which the demo export names.
 void write_base_map() {
-  Table map = create_table("tavlo.dbf", {{"id", 'N', 6, 0},
-                                         {"title", 'C', 120, 0},
-                                         {"citedj", 'C', 30, 0},
-                                         {"x", 'N', 10, 4},
-                                         {"y", 'N', 10, 4},
-                                         {"weight", 'N', 8, 4},
-                                         {"npubl", 'N', 6, 0},
-                                         {"cluster", 'N', 5, 0},
-                                         {"blondel", 'N', 5, 0},
-                                         {"red", 'N', 3, 0},
-                                         {"green", 'N', 3, 0},
-                                         {"blue", 'N', 3, 0}});
+  Table map = create_table("tavlo.dbf", test::base_map_layout(120));
   const char* titles[] = {"JOURNAL OF SYNTHETIC BIBLIOMETRICS", "ANNALS OF IMAGINARY SCIENCE",
                           "UNCITED LETTERS"};
   for (int i = 0; i < 3; ++i) {
@@ -100,8 +80,7 @@ TEST(Program, CompleteRunThenARunWithoutInput) {
   TempDir dir;
   fs::copy_file(fs::path(WOS2DBF_SOURCE_DIR) / "examples" / "data.txt", "data.txt");
   write_base_map();
-  EXPECT_EQ(run_program(), 0);
-  expect_complete_run(kExplanation);
+  expect_complete_run(run_program(), kExplanation);
   const std::string core = read_file("core.dbf");
 
   // Without "data.txt" the retry question meets the end of input, which
@@ -110,8 +89,7 @@ TEST(Program, CompleteRunThenARunWithoutInput) {
   fs::remove("data.txt");
   fs::remove("overlay.dbf");
   fs::remove("Rao.txt");
-  EXPECT_EQ(run_program(), 0);
-  expect_complete_run(std::string(kExplanation) + kDialogue);
+  expect_complete_run(run_program(), std::string(kExplanation) + kDialogue);
   EXPECT_EQ(read_file("core.dbf"), core);
   EXPECT_TRUE(fs::exists("overlay.dbf"));
 }
@@ -123,7 +101,7 @@ TEST(Program, KeysOfSeveralBytesFromStandardInput) {
   TempDir dir;
   fs::copy_file(fs::path(WOS2DBF_SOURCE_DIR) / "examples" / "data.txt", "data.txt");
   write_base_map();
-  ASSERT_EQ(run_program(), 0);
+  ASSERT_EQ(run_program().status, 0);
   fs::remove("data.txt");
   const std::string keys = std::string("\xc3\xa9") +  // é at "Any key >"
                            "\x1b[A" +                  // a cursor key: retry
@@ -131,21 +109,20 @@ TEST(Program, KeysOfSeveralBytesFromStandardInput) {
                            "\xf0\x9d\x84\x9e" +        // a four-byte character: retry
                            "n" +                        // give up
                            "\x1b[15~";                 // F5 at the closing prompt
-  EXPECT_EQ(run_program(keys), 0);
+  const Finished run = run_program(keys);
   std::string before = kExplanation;
   for (int i = 0; i < 4; ++i) before += kDialogue;
-  expect_complete_run(before);
+  expect_complete_run(run, before);
 }
 
 TEST(Program, NoInputAndNoEarlierImportEndsWithTheErrorReport) {
   TempDir dir;
   write_base_map();
-  EXPECT_EQ(run_program(), 1);
-  EXPECT_EQ(read_file("stdout.out"), std::string(kExplanation) + kDialogue);
-  const std::string err = read_file("stderr.out");
-  EXPECT_EQ(err.rfind("wos2dbf: ", 0), 0u) << err;
-  EXPECT_NE(err.find("core.dbf"), std::string::npos) << err;
-  EXPECT_EQ(err.back(), '\n');
+  const Finished run = run_program();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, std::string(kExplanation) + kDialogue);
+  // The journal map opens the core table of an earlier import; there is none.
+  EXPECT_EQ(run.err, "wos2dbf: cannot open core.dbf: No such file or directory\n");
   EXPECT_FALSE(fs::exists("Rao.txt"));
 }
 
@@ -155,8 +132,7 @@ TEST(Program, DemoFolderRunsToTheClosingScreen) {
   TempDir dir;
   fs::copy_file(examples / "data.txt", "data.txt");
   fs::copy_file(examples / "tavlo.dbf", "tavlo.dbf");
-  EXPECT_EQ(run_program(), 0);
-  expect_complete_run(kExplanation);
+  expect_complete_run(run_program(), kExplanation);
 }
 
 }  // namespace

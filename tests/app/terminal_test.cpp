@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +20,7 @@
 
 #include "app/pty_shell.h"
 #include "platform/console.h"
+#include "support/programs.h"
 #include "support/test_support.h"
 
 namespace w2d {
@@ -235,8 +235,7 @@ class Terminal : public ::testing::TestWithParam<Case> {
         break;
       case Folder::kEarlierRun: {
         fs::copy_file(kExamples / "data.txt", "data.txt");
-        const std::string cmd = std::string("'") + WOS2DBF_BINARY + "' </dev/null >/dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_EQ(test::run_program().status, 0);
         fs::remove("data.txt");
         break;
       }
@@ -343,7 +342,7 @@ std::vector<Case> cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Terminal, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace w2d

@@ -55,14 +55,14 @@ TEST_P(AbstractLines, PrintsOneLinePerAbstract) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AbstractLines, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 // Scratch files around the copy's block size, and one whose first block ends
 // in blanks: the copy is always the scratch file less its first two bytes.
 TEST_F(AbstractsFile, CopyLeavesOutOnlyTheFirstTwoBytes) {
   const std::string line_head = "n1      | ";  // 10 bytes after the 2-byte line break
   std::vector<std::string> abstracts;
-  for (std::size_t size : {511, 512, 513, 1024, 1537}) {
+  for (std::size_t size : {511u, 512u, 513u, 1024u, 1537u}) {
     abstracts.push_back(std::string(size - 12, 'a'));
   }
   std::string blanks_at_boundary(700, 'b');

@@ -7,13 +7,17 @@
 
 #include "import/address_test_tables.h"
 #include "import/stages.h"
+#include "support/dbf_bytes.h"
 #include "support/test_support.h"
 
 namespace w2d {
 namespace {
 
 using test::AddressRow;
+using test::dbf_file;
 using test::LinkRow;
+using test::pad;
+using test::right;
 
 struct PassCase {
   const char* what;
@@ -214,64 +218,20 @@ TEST(AddressPass, EmptiesTheTablesAndLeavesTheIndexFiles) {
   }
 }
 
-// A dBASE III file as the format lays it out: version 03h, date (bytes 1-3,
-// left 0 here and masked in the comparison), record count, header and record
-// lengths, byte 31 set to 1; one descriptor per field; 0Dh; the records, each
-// with its blank deletion flag; 1Ah behind the last record.
-struct FieldDef {
-  const char* name;
-  char type;
-  int width;
-};
-
-void put16(std::string& s, std::size_t at, unsigned v) {
-  s[at] = static_cast<char>(v & 0xff);
-  s[at + 1] = static_cast<char>(v >> 8);
-}
-
-std::string dbf_bytes(const std::vector<FieldDef>& fields, const std::vector<std::string>& records) {
-  std::string h(32, '\0');
-  h[0] = 3;
-  h[4] = static_cast<char>(records.size());
-  unsigned record_length = 1;
-  for (const FieldDef& f : fields) record_length += static_cast<unsigned>(f.width);
-  put16(h, 8, static_cast<unsigned>(32 * fields.size() + 33));
-  put16(h, 10, record_length);
-  h[31] = 1;
-  for (const FieldDef& f : fields) {
-    std::string d(32, '\0');
-    d.replace(0, std::string(f.name).size(), f.name);
-    d[11] = f.type;
-    d[16] = static_cast<char>(f.width);
-    h += d;
-  }
-  h += '\x0d';
-  for (const std::string& r : records) h += ' ' + r;
-  if (!records.empty()) h += '\x1a';
-  return h;
-}
-
-std::string left(const std::string& s, std::size_t width) { return s + std::string(width - s.size(), ' '); }
-std::string right(const std::string& s, std::size_t width) { return std::string(width - s.size(), ' ') + s; }
-
-std::string masked(std::string bytes) {
-  if (bytes.size() >= 4) bytes.replace(1, 3, 3, '\0');
-  return bytes;
-}
-
 TEST(AddressPass, WritesTheTablesByteForByte) {
   test::TempDir dir;
   run_pass({"PT J", "C1 [Smith, J; Doe, A] Univ X, Oslo, Norway.",
             "RP Smith, J (reprint author), Univ Y, Bergen, Norway.", "ER"});
-  const std::string cs = dbf_bytes(
+  // Each record with its blank deletion flag.
+  const std::string cs = dbf_file(
       {{"NR", 'C', 8}, {"CSNR", 'N', 6}, {"CS", 'C', 254}, {"COUNTRY", 'C', 80}},
-      {left("n1", 8) + right("1", 6) + left("Univ X, Oslo, Norway", 254) + left("Norway", 80),
-       left("n1", 8) + right("999", 6) + left("Univ Y, Bergen, Norway", 254) + left("Norway", 80)});
-  const std::string links = dbf_bytes({{"NR", 'C', 8}, {"AFNR", 'N', 6}, {"CSNR", 'N', 6}},
-                                      {left("n1", 8) + right("1", 6) + right("1", 6),
-                                       left("n1", 8) + right("2", 6) + right("1", 6)});
-  EXPECT_EQ(masked(test::read_file("cs.dbf")), cs);
-  EXPECT_EQ(masked(test::read_file("csau.dbf")), links);
+      {" " + pad("n1", 8) + right("1", 6) + pad("Univ X, Oslo, Norway", 254) + pad("Norway", 80),
+       " " + pad("n1", 8) + right("999", 6) + pad("Univ Y, Bergen, Norway", 254) + pad("Norway", 80)});
+  const std::string links = dbf_file({{"NR", 'C', 8}, {"AFNR", 'N', 6}, {"CSNR", 'N', 6}},
+                                     {" " + pad("n1", 8) + right("1", 6) + right("1", 6),
+                                      " " + pad("n1", 8) + right("2", 6) + right("1", 6)});
+  EXPECT_EQ(test::masked("cs.dbf"), cs);
+  EXPECT_EQ(test::masked("csau.dbf"), links);
 }
 
 }  // namespace

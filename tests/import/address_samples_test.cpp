@@ -4,9 +4,6 @@
 // csau.dbf with the same rows.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,6 +13,7 @@
 #include "import/import_fixture.h"
 #include "import/stages.h"
 #include "platform/text.h"
+#include "support/programs.h"
 #include "support/test_support.h"
 
 namespace w2d {
@@ -83,27 +81,18 @@ std::vector<Expected> expected_addresses(const std::string& input) {
 }
 
 // Rows of a table as an independent reader sees them: one line per row,
-// fields separated by 0x1F; "" when the reader is not installed.
+// fields separated by 0x1F.
+const char* const kReadScript =
+    "import sys\n"
+    "from dbfread import DBF\n"
+    "out = sys.stdout.buffer\n"
+    "for row in DBF(sys.argv[1], encoding='latin-1', char_decode_errors='strict'):\n"
+    "    out.write('\\x1f'.join(str(v) for v in row.values()).encode('latin-1') + b'\\n')\n";
+
 std::string read_independently(const std::string& table) {
-  if (!fs::exists("/usr/bin/python3")) return "";
-  test::write_file("read_dbf.py",
-                   "import sys\n"
-                   "try:\n"
-                   "    from dbfread import DBF\n"
-                   "except ImportError:\n"
-                   "    sys.exit(3)\n"
-                   "out = sys.stdout.buffer\n"
-                   "for row in DBF(sys.argv[1], encoding='latin-1', char_decode_errors='strict'):\n"
-                   "    out.write('\\x1f'.join(str(v) for v in row.values()).encode('latin-1') + b'\\n')\n");
-  std::string output;
-  FILE* pipe = ::popen(("/usr/bin/python3 read_dbf.py " + table + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return "";
-  char buffer[65536];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-  const int status = ::pclose(pipe);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return "";
-  EXPECT_EQ(status, 0) << "the independent reader failed on " << table;
-  return output;
+  const test::Finished read = test::run_python(kReadScript, {table});
+  EXPECT_EQ(read.status, 0) << "the independent reader failed on " << table << ": " << read.err;
+  return read.out;
 }
 
 std::string as_lines(const std::vector<test::AddressRow>& rows) {
@@ -121,6 +110,7 @@ std::string as_lines(const std::vector<test::LinkRow>& rows) {
 TEST(AddressSamples, AuthorAddressesFollowTheInput) {
   const std::string samples = test::shared_samples_dir();
   if (samples.empty()) GTEST_SKIP() << "no shared samples";
+  const bool reader = test::python_has("dbfread");
   int files = 0;
   for (const auto& entry : fs::directory_iterator(samples)) {
     if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
@@ -158,9 +148,8 @@ TEST(AddressSamples, AuthorAddressesFollowTheInput) {
       EXPECT_TRUE(found) << link;
     }
 
-    const std::string cs_rows = read_independently("cs.dbf");
-    if (!cs_rows.empty()) {
-      EXPECT_EQ(cs_rows, as_lines(addresses));
+    if (reader) {
+      EXPECT_EQ(read_independently("cs.dbf"), as_lines(addresses));
       EXPECT_EQ(read_independently("csau.dbf"), as_lines(links));
     }
   }

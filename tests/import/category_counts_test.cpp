@@ -22,19 +22,6 @@ class CategoryCounts : public ::testing::Test {
   TempDir dir_;
 };
 
-// wc.dbf holding one row per category, keys n1, n2, ...
-void make_categories(const std::vector<std::string>& categories) {
-  Table t = create_table("wc.dbf", {{"nr", 'C', 8, 0}, {"wc", 'C', 60, 0}, {"wcnr", 'N', 4, 0}});
-  long k = 0;
-  for (const std::string& category : categories) {
-    t.append_blank();
-    t.set_text(0, "n" + std::to_string(++k));
-    t.set_text(1, category);
-    t.set_number(2, 1);
-  }
-  t.close();
-}
-
 // The expected wc10.dbf rows and "wc10.vec" for counts by name.
 void expect_counts(const std::map<std::string, long>& counts) {
   std::vector<std::string> rows;
@@ -81,9 +68,8 @@ TEST_F(CategoryCounts, NoCategoriesGiveBlankCountsAndA463ByteVector) {
   expected += '\x0D';
   for (std::string_view name : kCategoryNames) expected += " " + pad(name, 60) + std::string(6, ' ');
   expected += '\x1A';
-  std::string written = read_file("wc10.dbf");
+  const std::string written = masked("wc10.dbf");
   ASSERT_EQ(written.size(), expected.size());
-  written.replace(1, 3, 3, '\0');
   EXPECT_EQ(written, expected);
   EXPECT_EQ(read_dbf("temp.dbf").records,
             (std::vector<std::string>{" sc        c 60    ", " number    n  6    "}));
@@ -135,7 +121,7 @@ TEST_P(CategoryCount, CountsEachRowUnderItsName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CategoryCount, ::testing::ValuesIn(kCountCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST_F(CategoryCounts, SecondRunStartsFromZero) {
   make_categories({"Law", "Law"});

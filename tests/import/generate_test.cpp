@@ -13,56 +13,21 @@
 #include "import/stages.h"
 #include "platform/error.h"
 #include "platform/table.h"
+#include "support/dbf_bytes.h"
 #include "support/test_support.h"
 
 namespace w2d {
 namespace {
 
+using test::dbf_file;
+using test::DbfField;
+using test::masked;
 using test::read_file;
 using test::TempDir;
 using test::write_file;
 
-struct Desc {
-  const char* name;
-  char type;
-  int width;
-};
-
-// An empty table as the format lays it out, date bytes zero.
-std::string empty_table(const std::vector<Desc>& fields) {
-  int rec = 1;
-  bool memo = false;
-  for (const Desc& d : fields) {
-    rec += d.width;
-    memo = memo || d.type == 'M';
-  }
-  const auto hl = static_cast<int>(32 * fields.size() + 33);
-  std::string h(32, '\0');
-  h[0] = static_cast<char>(memo ? 0x83 : 0x03);
-  h[8] = static_cast<char>(hl & 0xff);
-  h[9] = static_cast<char>(hl >> 8);
-  h[10] = static_cast<char>(rec & 0xff);
-  h[11] = static_cast<char>(rec >> 8);
-  h[31] = 1;
-  for (const Desc& d : fields) {
-    std::string desc(32, '\0');
-    desc.replace(0, std::string(d.name).size(), d.name);
-    desc[11] = d.type;
-    desc[16] = static_cast<char>(d.width);
-    h += desc;
-  }
-  h += '\x0d';
-  return h;
-}
-
-std::string masked(const std::string& path) {
-  std::string s = read_file(path);
-  if (s.size() >= 4) s[1] = s[2] = s[3] = '\0';
-  return s;
-}
-
-const std::vector<Desc> kAu = {{"NR", 'C', 8}, {"AU", 'C', 80}, {"AUNR", 'N', 4}};
-const std::vector<Desc> kCore = {
+const std::vector<DbfField> kAu = {{"NR", 'C', 8}, {"AU", 'C', 80}, {"AUNR", 'N', 4}};
+const std::vector<DbfField> kCore = {
     {"NR", 'C', 8},    {"TI", 'C', 254}, {"SO", 'C', 154}, {"LA", 'C', 10},  {"DT", 'C', 50},  {"AB", 'M', 10},
     {"SN", 'C', 15},   {"PU", 'C', 50},  {"TC", 'N', 6},   {"BP", 'C', 10},  {"EP", 'C', 10},  {"PG", 'C', 3},
     {"J9", 'C', 40},   {"PY", 'C', 10},  {"PD", 'C', 10},  {"VL", 'C', 10},  {"IS", 'C', 5},   {"UT", 'C', 30},
@@ -71,7 +36,7 @@ const std::vector<Desc> kCore = {
 
 struct Expected {
   const char* file;
-  std::vector<Desc> fields;
+  std::vector<DbfField> fields;
 };
 
 const std::vector<Expected>& expected() {
@@ -91,7 +56,7 @@ const std::vector<Expected>& expected() {
 void expect_fresh_tables() {
   for (const Expected& e : expected()) {
     SCOPED_TRACE(e.file);
-    EXPECT_EQ(masked(e.file), empty_table(e.fields));
+    EXPECT_EQ(masked(e.file), dbf_file(e.fields, {}));
   }
   EXPECT_EQ(read_file("core.dbt"), std::string("\x01\x00\x00\x00", 4));
   EXPECT_NE(::access("temp.dbf", F_OK), 0);
@@ -118,7 +83,7 @@ TEST(Generate, MakesEveryTableEmpty) {
 TEST(Generate, CoreTableFieldsAreTheCoreLayout) {
   TempDir dir;
   create_table("core.dbf", core_table_fields()).close();
-  EXPECT_EQ(masked("core.dbf"), empty_table(kCore));
+  EXPECT_EQ(masked("core.dbf"), dbf_file(kCore, {}));
 }
 
 TEST(Generate, ReplacesTablesOfAnEarlierRun) {
@@ -143,14 +108,9 @@ TEST(Generate, ReplacesTablesOfAnEarlierRun) {
 TEST(Generate, CsauThatIsNoTableOrHeldEndsTheRun) {
   TempDir dir;
   write_file("csau.dbf", "some other program's file");
-  try {
-    generate();
-    ADD_FAILURE() << "no Error";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), "csau.dbf: not a dBASE table (shorter than a header)");
-  }
+  EXPECT_EQ(test::error_of(generate), "csau.dbf: not a dBASE table (shorter than a header)");
   // The tables made before stay.
-  EXPECT_EQ(masked("core.dbf"), empty_table(kCore));
+  EXPECT_EQ(masked("core.dbf"), dbf_file(kCore, {}));
   EXPECT_EQ(read_file("csau.dbf"), "some other program's file");
 
   ::unlink("csau.dbf");

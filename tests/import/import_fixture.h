@@ -16,6 +16,7 @@
 #include "import/stage_list.h"
 #include "platform/console.h"
 #include "platform/table.h"
+#include "support/dbf_bytes.h"
 #include "support/test_support.h"
 
 namespace w2d::test {
@@ -28,18 +29,6 @@ inline void run_import(const std::string& data_txt, ImportStage last = ImportSta
   // The openings clear the screen model only, not a terminal showing the tests.
   console().set_terminal(false);
   run_import_stages(last);
-}
-
-// `s` cut or filled with blanks to `width` bytes, as a character field holds it.
-inline std::string pad(std::string_view s, std::size_t width) {
-  std::string out(s.substr(0, width));
-  out.resize(width, ' ');
-  return out;
-}
-
-// `s` right-aligned in `width` bytes, as a numeric field holds it.
-inline std::string right(std::string_view s, std::size_t width) {
-  return s.size() >= width ? std::string(s) : std::string(width - s.size(), ' ') + std::string(s);
 }
 
 // Every row of the table `path` in record order, each as its fields' stored

@@ -13,7 +13,6 @@
 
 #include "import/stages.h"
 #include "platform/console.h"
-#include "platform/error.h"
 #include "support/test_support.h"
 
 namespace w2d {
@@ -77,12 +76,9 @@ TEST_F(ImportDialogue, ExplanationAndPromptStandOnRowsOneToFifteen) {
                       EXPECT_EQ(console().cursor_row(), 15);
                       EXPECT_EQ(console().cursor_col(), 9);
                     }});
-  // The import itself runs on to its end once the key is pressed; stages that
-  // fail here are the concern of their own tests.
-  try {
-    import_records();
-  } catch (const Error&) {
-  }
+  // Once the key is pressed, the import runs to its end on the one record.
+  import_records();
+  EXPECT_TRUE(fs::exists("batch.txt"));
   ASSERT_EQ(seen.size(), 25u);
   const std::vector<std::string> want = {
       "",
@@ -196,8 +192,7 @@ TEST_F(ImportDialogue, InputAppearingDuringTheDialogueIsImported) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    fs::remove("data.txt");
-    fs::remove("data2.txt");
+    for (const char* name : {"data.txt", "data2.txt", "batch.txt"}) fs::remove(name);
     console().set_output(true);
     steps_ = {{' '}};
     for (std::size_t i = 0; i < k.answers.size(); ++i) {
@@ -205,12 +200,10 @@ TEST_F(ImportDialogue, InputAppearingDuringTheDialogueIsImported) {
       if (i + 1 == k.answers.size()) s.before = [] { write_file("data.txt", kOneRecord); };
       steps_.push_back(s);
     }
-    try {
-      import_records();
-    } catch (const Error&) {
-    }
+    import_records();
     EXPECT_TRUE(steps_.empty());
     EXPECT_TRUE(fs::exists("data2.txt"));
+    EXPECT_TRUE(fs::exists("batch.txt"));
     EXPECT_FALSE(console().output());
   }
 }
@@ -220,7 +213,7 @@ TEST_F(ImportDialogue, UnreadableInputIsAnErrorBeforeAnyFileIsWritten) {
   // start: the read fails with an I/O error, also for root.
   fs::create_symlink("/proc/self/mem", "data.txt");
   steps_ = {{' '}};
-  EXPECT_THROW(import_records(), Error);
+  EXPECT_EQ(test::error_of(import_records), "cannot read data.txt: Input/output error");
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"data.txt"});
 }
 
@@ -229,7 +222,7 @@ TEST_F(ImportDialogue, InputThatCannotBeOpenedIsAnError) {
   write_file("data.txt", kOneRecord);
   ::chmod("data.txt", 0);
   steps_ = {{' '}};
-  EXPECT_THROW(import_records(), Error);
+  EXPECT_EQ(test::error_of(import_records), "cannot open data.txt: Permission denied");
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"data.txt"});
 }
 

@@ -74,7 +74,7 @@ TEST_P(KeywordSplit, SplitsEveryListItemByItem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeywordSplit, ::testing::ValuesIn(kSplits),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(KeywordTables, LongItemsAreCutToTheirField) {
   TempDir dir;

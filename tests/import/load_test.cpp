@@ -19,7 +19,6 @@ using test::pad;
 using test::TempDir;
 using test::text_of;
 
-
 using Row = std::pair<std::string, std::string>;  // tag, value without padding
 
 struct Case {
@@ -86,25 +85,12 @@ TEST(LoadLines, OneRowPerLineWithTagAndValue) {
 TEST(LoadLines, WholeFileOfTheEightByteInput) {
   TempDir dir;
   test::run_import("PT J\nER\n", ImportStage::load);
-  std::string header(32, '\0');
-  header[0] = '\x03';
-  header[4] = 2;                                   // record count
-  header[8] = 97;                                  // header length
-  header[10] = static_cast<char>(214 & 0xFF);      // record length
-  header[31] = 1;
-  auto descriptor = [](std::string name, int width) {
-    std::string d(32, '\0');
-    d.replace(0, name.size(), name);
-    d[11] = 'C';
-    d[16] = static_cast<char>(width);
-    return d;
-  };
-  std::string expected = header + descriptor("DATA", 210) + descriptor("FIELDN", 3) + "\r";
+  // Header length 97, record length 214.
+  std::string expected = test::dbf_header(3, 2, {{"DATA", 'C', 210}, {"FIELDN", 'C', 3}});
   expected += " " + pad("J", 210) + "PT ";
   expected += " " + pad("", 210) + "ER ";
-  std::string actual = test::read_file("data.dbf");
+  std::string actual = test::masked("data.dbf");
   ASSERT_GE(actual.size(), 4u);
-  actual.replace(1, 3, std::string(3, '\0'));
   // A file may end with the end-of-file byte 1Ah after the rows.
   if (actual.size() == expected.size() + 1 && actual.back() == '\x1A') actual.pop_back();
   EXPECT_EQ(actual, expected);

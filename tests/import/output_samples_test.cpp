@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "import/output_tables.h"
 #include "import/stage_list.h"
 #include "platform/console.h"
+#include "support/programs.h"
 
 namespace fs = std::filesystem;
 
@@ -140,26 +140,25 @@ TEST_F(SampleImports, OneReferenceRowPerReferenceLine) {
 // Reads every table with python3-dbfread, decoding every field (numbers and
 // memo texts included), and compares the row counts with the headers.
 TEST_F(SampleImports, TablesAreReadableByAnIndependentReader) {
-  if (std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "/usr/bin/python3 with dbfread is missing";
-  }
-  write_file("read_tables.py",
-             "import sys\n"
-             "from dbfread import DBF\n"
-             "for path in sys.argv[1:]:\n"
-             "    rows = list(DBF(path, encoding='latin-1'))\n"
-             "    print(path, len(rows))\n");
+  if (!python_has("dbfread")) GTEST_SKIP() << "/usr/bin/python3 with dbfread is missing";
+  const char* const script =
+      "import sys\n"
+      "from dbfread import DBF\n"
+      "for path in sys.argv[1:]:\n"
+      "    rows = list(DBF(path, encoding='latin-1'))\n"
+      "    print(path, len(rows))\n";
   for (const std::string& folder : folders_) {
     SCOPED_TRACE(folder);
-    std::string command = "/usr/bin/python3 read_tables.py";
+    std::vector<std::string> paths;
     std::string expected;
     for (const char* name : kTables) {
-      const std::string path = folder + "/" + name;
-      command += " '" + path + "'";
-      expected += path + " " + std::to_string(read_dbf(path).count) + "\n";
+      paths.push_back(folder + "/" + name);
+      expected += paths.back() + " " + std::to_string(read_dbf(paths.back()).count) + "\n";
     }
-    ASSERT_EQ(std::system((command + " > read_tables.out 2>&1").c_str()), 0) << read_file("read_tables.out");
-    EXPECT_EQ(read_file("read_tables.out"), expected);
+    const Finished read = run_python(script, paths);
+    ASSERT_EQ(read.status, 0) << read.out << read.err;
+    EXPECT_EQ(read.out, expected);
+    EXPECT_EQ(read.err, "");
   }
 }
 

@@ -16,11 +16,7 @@ TEST(QuietOutputs, StagesShowNothingWithConsoleOutputOn) {
   TempDir dir;
   make_core({{{"so", "JOURNAL OF INFORMETRICS"}, {"py", "2012"}, {"ab", "We study citations."}}, {}});
   make_author_table("au.dbf", {{"n1", "Smith, J"}});
-  Table categories = create_table("wc.dbf", {{"nr", 'C', 8, 0}, {"wc", 'C', 60, 0}, {"wcnr", 'N', 4, 0}});
-  categories.append_blank();
-  categories.set_text(0, "n1");
-  categories.set_text(1, "Zoology");
-  categories.close();
+  make_categories({"Zoology"});
 
   Console& con = console();
   con.set_output(true);

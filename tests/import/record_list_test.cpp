@@ -75,7 +75,7 @@ TEST_P(RecordLines, WritesOneLinePerRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordLines, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST_F(RecordList, SecondRunReplacesTheList) {
   make_core({kInformetrics, kInformetrics});
@@ -104,13 +104,7 @@ TEST_F(RecordList, ListThatCannotBeCreatedIsReported) {
 TEST_F(RecordList, Sc09WritesCountsAndList) {
   make_core({kInformetrics});
   make_author_table("au.dbf", {{"n1", "Smith, J"}});
-  {
-    Table categories = create_table("wc.dbf", {{"nr", 'C', 8, 0}, {"wc", 'C', 60, 0}, {"wcnr", 'N', 4, 0}});
-    categories.append_blank();
-    categories.set_text(0, "n1");
-    categories.set_text(1, "Information Science & Library Science");
-    categories.close();
-  }
+  make_categories({"Information Science & Library Science"});
   sc09();
   EXPECT_EQ(read_file("batch.txt"), "\njournal of informetrics|2012|6|1|smith j|n1|");
   const std::string vec = read_file("wc10.vec");

@@ -124,7 +124,7 @@ TEST_P(ReferencePass, WritesOneRowPerReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReferencePass, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(ReferencePassTable, RowsOfAnEarlierRunAreRemoved) {
   TempDir dir;

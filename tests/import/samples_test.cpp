@@ -3,13 +3,12 @@
 // table readable by an independent dBASE reader.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "import/import_fixture.h"
+#include "support/programs.h"
 #include "support/test_support.h"
 
 namespace w2d {
@@ -61,35 +60,21 @@ Counts count_input(const std::string& bytes) {
   return c;
 }
 
-bool have_dbfread() {
-  return std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") == 0;
-}
-
 // Row counts as an independent reader sees them, one table per line.
-std::string reader_counts() {
-  const char* script =
-      "import dbfread\n"
-      "for name in ['data', 'core', 'au', 'af', 'em']:\n"
-      "    t = dbfread.DBF(name + '.dbf', encoding='latin-1', char_decode_errors='strict')\n"
-      "    rows = list(t)\n"
-      "    print(name, len(rows))\n"
-      "    if name == 'core':\n"
-      "        memos = [r['AB'] for r in rows if r['AB']]\n"
-      "        print('ab', len(memos), sum(len(m) for m in memos))\n";
-  test::write_file("check.py", script);
-  FILE* p = ::popen("/usr/bin/python3 check.py 2>&1", "r");
-  if (p == nullptr) return "popen failed";
-  std::string out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  ::pclose(p);
-  return out;
-}
+const char* const kCountScript =
+    "import dbfread\n"
+    "for name in ['data', 'core', 'au', 'af', 'em']:\n"
+    "    t = dbfread.DBF(name + '.dbf', encoding='latin-1', char_decode_errors='strict')\n"
+    "    rows = list(t)\n"
+    "    print(name, len(rows))\n"
+    "    if name == 'core':\n"
+    "        memos = [r['AB'] for r in rows if r['AB']]\n"
+    "        print('ab', len(memos), sum(len(m) for m in memos))\n";
 
 TEST(RealExports, OneCoreRowPerRecordAndOneAuthorRowPerLine) {
   const std::string dir = test::shared_samples_dir();
   if (dir.empty()) GTEST_SKIP() << "no sample exports";
-  const bool check_reader = have_dbfread();
+  const bool check_reader = test::python_has("dbfread");
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
@@ -119,7 +104,9 @@ TEST(RealExports, OneCoreRowPerRecordAndOneAuthorRowPerLine) {
                                std::to_string(expected.author_lines) + "\naf " +
                                std::to_string(test::column("af.dbf", "nr").size()) + "\nem " +
                                std::to_string(test::column("em.dbf", "nr").size()) + "\n";
-      EXPECT_EQ(reader_counts(), want);
+      const test::Finished counts = test::run_python(kCountScript);
+      EXPECT_EQ(counts.out, want);
+      EXPECT_EQ(counts.err, "");
     }
   }
   EXPECT_GT(files, 0u);

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "support/test_support.h"
 
 namespace w2d::test::fixtures {
 
@@ -22,13 +21,6 @@ void make_table(const std::string& path, const std::vector<FieldSpec>& layout,
     }
   }
   t.close();
-}
-
-std::vector<FieldSpec> demo_layout() {
-  return {{"id", 'N', 6, 0},     {"title", 'C', 100, 0}, {"citedj", 'C', 40, 0},
-          {"x", 'N', 8, 4},      {"y", 'N', 8, 4},       {"weight", 'N', 6, 2},
-          {"npubl", 'N', 6, 0},  {"cluster", 'N', 5, 0}, {"blondel", 'N', 5, 0},
-          {"red", 'N', 3, 0},    {"green", 'N', 3, 0},   {"blue", 'N', 3, 0}};
 }
 
 Row journal(int id, const std::string& title, const std::string& citedj, double x, double y,
@@ -50,12 +42,6 @@ std::string record_bytes(const std::string& path) {
   for (t.go_top(); !t.eof(); t.skip()) out.append(t.record());
   t.close();
   return out;
-}
-
-std::string masked_table(const std::string& path) {
-  std::string bytes = read_file(path);
-  for (std::size_t i = 1; i < 4 && i < bytes.size(); ++i) bytes[i] = '#';
-  return bytes;
 }
 
 }  // namespace w2d::test::fixtures

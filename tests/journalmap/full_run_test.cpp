@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,17 +13,13 @@
 #include "journalmap/journalmap.h"
 #include "platform/table.h"
 #include "platform/text.h"
+#include "support/programs.h"
 #include "support/test_support.h"
 
 namespace w2d::test {
 namespace {
 
 using namespace fixtures;
-
-int run_program() {
-  const std::string command = std::string("\"") + WOS2DBF_BINARY + "\" </dev/null >screen.out 2>error.out";
-  return std::system(command.c_str());
-}
 
 // Reads core.dbf with an independent dBASE reader, counts the records per
 // journal as the overlay should (first 100 characters, A-Z upper-cased, the
@@ -79,8 +74,9 @@ TEST(FullRun, RealExportGivesAParsableMapFileAndAConfirmedDiversity) {
   std::filesystem::copy_file(samples + "/wos2025_clarivate_calcore-dse_257rec_proceedings.txt",
                              "data.txt");
   // A first run with an empty base map gives core.dbf and so the journals.
-  make_table("tavlo.dbf", demo_layout(), {});
-  ASSERT_EQ(run_program(), 0) << read_file("error.out");
+  make_table("tavlo.dbf", base_map_layout(), {});
+  const Finished first = run_program();
+  ASSERT_EQ(first.status, 0) << first.err;
 
   // The base map: every journal of the set once, in first-seen order and
   // written in lower case where its position is odd, plus a repeated title
@@ -114,17 +110,19 @@ TEST(FullRun, RealExportGivesAParsableMapFileAndAConfirmedDiversity) {
     rows.push_back({std::to_string(i + 1), title, title.substr(0, 20), xs, ys, "0", "0",
                     std::to_string(i % 5), std::to_string(i % 7), "9", "9", "9"});
   }
-  std::vector<FieldSpec> layout = demo_layout();
+  std::vector<FieldSpec> layout = base_map_layout();
   layout[1].width = 254;
   make_table("tavlo.dbf", layout, rows);
 
-  ASSERT_EQ(run_program(), 0) << read_file("error.out");
+  const Finished second = run_program();
+  ASSERT_EQ(second.status, 0) << second.err;
 
-  write_file("check.py", kCheckScript);
-  ASSERT_EQ(std::system("/usr/bin/python3 check.py >check.out 2>&1"), 0) << read_file("check.out");
+  const Finished check = run_python(kCheckScript);
+  ASSERT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(check.err, "");
   double expected = 0;
   int matched = 0, counted = 0;
-  ASSERT_EQ(std::sscanf(read_file("check.out").c_str(), "%lf %d %d", &expected, &matched, &counted), 3);
+  ASSERT_EQ(std::sscanf(check.out.c_str(), "%lf %d %d", &expected, &matched, &counted), 3);
   EXPECT_EQ(matched, static_cast<int>(journals.size()) - 3);
   EXPECT_GT(counted, 200);
 

@@ -33,22 +33,22 @@ struct MapCase {
 };
 
 std::vector<MapCase> map_cases() {
-  std::vector<FieldSpec> formats = demo_layout();
+  std::vector<FieldSpec> formats = base_map_layout();
   formats[0] = {"id", 'F', 5, 1};
   formats[3] = {"x", 'F', 10, 6};
   formats[5] = {"weight", 'N', 3, 0};
   return {
-      {"the example row", demo_layout(),
+      {"the example row", base_map_layout(),
        {node("12", "NATURE", "Nature", "0.1234", "-0.5", "0.5", "3")},
        "\n12,Nature,NATURE,0.1234,-0.5000,0.50,3",
        "\n12,Nature,NATURE,0.1234,-0.5000,0.50,3"},
-      {"no rows: the bare 50-byte header", demo_layout(), {}, "", ""},
-      {"a journal without records after one with records", demo_layout(),
+      {"no rows: the bare 50-byte header", base_map_layout(), {}, "", ""},
+      {"a journal without records after one with records", base_map_layout(),
        {node("12", "NATURE", "Nature", "0.1234", "-0.5", "0.5", "3"),
         node("7", "Cell", "", "1", "2", "0.01", "1000")},
        "\n12,Nature,NATURE,0.1234,-0.5000,0.50,3\n7,,Cell,1.0000,2.0000,0.01,1000",
        "\n12,Nature,NATURE,0.1234,-0.5000,0.50,3\n7,,Cell,1.0000,2.0000,0.01,1000"},
-      {"commas and double quotes are quoted, leading blanks kept", demo_layout(),
+      {"commas and double quotes are quoted, leading blanks kept", base_map_layout(),
        {node("1", "Journal of X, Series A", "J \"X\"", "0", "0", "1", "2"),
         node("2", "The \"Best\" Journal   ", " Best, ", "0", "0", "1", "2"),
         node("3", "Plain", " Lbl", "0", "0", "1", "2")},
@@ -58,7 +58,7 @@ std::vector<MapCase> map_cases() {
        "\n1,\"J \"\"X\"\"\",\"Journal of X, Series A\",0.0000,0.0000,1.00,2"
        "\n2,\" Best,\",\"The \"\"Best\"\" Journal\",0.0000,0.0000,1.00,2"
        "\n3, Lbl,Plain,0.0000,0.0000,1.00,2"},
-      {"byte 26 reaches temp.txt only", demo_layout(),
+      {"byte 26 reaches temp.txt only", base_map_layout(),
        {node("1", "Bad\x1aTitle", "\x1aL", "0", "0", "0.5", "4")},
        "\n1,\x1aL,Bad\x1aTitle,0.0000,0.0000,0.50,4",
        "\n1,L,BadTitle,0.0000,0.0000,0.50,4"},
@@ -106,7 +106,7 @@ TEST(MapFile, BlockBoundariesLeaveNoTrace) {
     SCOPED_TRACE(after_first_9);
     TempDir dir;
     std::string expected;
-    make_table("overlay.dbf", demo_layout(), rows_for_length(9 + after_first_9, expected));
+    make_table("overlay.dbf", base_map_layout(), rows_for_length(9 + after_first_9, expected));
     ASSERT_EQ(expected.size(), 9 + after_first_9);
     for (std::size_t end = 9 + 511; end < expected.size(); end += 512)
       blank_at_block_end = blank_at_block_end || expected[end] == ' ';
@@ -120,7 +120,7 @@ TEST(MapFile, BlockBoundariesLeaveNoTrace) {
 // being off from here until the closing screen.
 TEST(MapFile, SwitchesConsoleOutputOff) {
   TempDir dir;
-  make_table("overlay.dbf", demo_layout(), {node("12", "NATURE", "Nature", "0.1234", "-0.5", "0.5", "3")});
+  make_table("overlay.dbf", base_map_layout(), {node("12", "NATURE", "Nature", "0.1234", "-0.5", "0.5", "3")});
   console().set_output(true);
   map_file();
   EXPECT_FALSE(console().output());

@@ -12,6 +12,7 @@
 #include "platform/bytefile.h"
 #include "platform/error.h"
 #include "platform/table.h"
+#include "support/dbf_bytes.h"
 #include "support/test_support.h"
 
 namespace w2d::test {
@@ -61,11 +62,11 @@ TEST(JournalOverlay, WritesCountsWeightsAndFixedValuesWithTheUsersLayout) {
   ASSERT_EQ(rows.size(), 4u * 68u);
   // The same header (fields, widths, decimals, count) and tail as the base
   // map, with the rows above.
-  const std::string tavlo = masked_table("tavlo.dbf");
+  const std::string tavlo = masked("tavlo.dbf");
   const std::size_t header = static_cast<unsigned char>(tavlo[8]) +
                              256u * static_cast<unsigned char>(tavlo[9]);
   const std::string expected = tavlo.substr(0, header) + rows + tavlo.substr(header + rows.size());
-  EXPECT_EQ(masked_table("overlay.dbf"), expected);
+  EXPECT_EQ(masked("overlay.dbf"), expected);
   EXPECT_EQ(read_file("tavlo.dbf"), tavlo_before);
   EXPECT_TRUE(file_exists("so1.idx"));
   EXPECT_TRUE(file_exists("so3.idx"));
@@ -85,13 +86,13 @@ TEST(JournalOverlay, WeightIsTheBase4LogarithmOfCountPlusOneInTheFieldsDecimals)
   for (const WeightCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    std::vector<FieldSpec> layout = demo_layout();
+    std::vector<FieldSpec> layout = base_map_layout();
     layout[5] = c.weight;
     make_table("tavlo.dbf", layout,
                {journal(1, "A", "a", 0, 0), journal(2, "B", "b", 0, 0), journal(3, "C", "c", 0, 0),
                 journal(4, "D", "d", 0, 0), journal(5, "E", "e", 0, 0)});
     std::vector<std::string> sources;
-    const std::pair<const char*, int> counts[] = {{"D", 15}, {"B", 3}, {"C", 7}, {"A", 1}};
+    const std::pair<const char*, std::size_t> counts[] = {{"D", 15}, {"B", 3}, {"C", 7}, {"A", 1}};
     for (const auto& [title, n] : counts) sources.insert(sources.end(), n, title);
     make_core(sources);
 
@@ -127,7 +128,7 @@ TEST(JournalOverlay, MatchesTheFirst100CharactersIgnoringTheCaseOfAToZ) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source + " / " + c.title);
     TempDir dir;
-    std::vector<FieldSpec> layout = demo_layout();
+    std::vector<FieldSpec> layout = base_map_layout();
     layout[1].width = 120;
     make_table("tavlo.dbf", layout, {journal(1, c.title, "t", 0, 0)});
     make_core({c.source});
@@ -138,7 +139,7 @@ TEST(JournalOverlay, MatchesTheFirst100CharactersIgnoringTheCaseOfAToZ) {
 
 TEST(JournalOverlay, BlankSourcesFormOneRunThatCountsOnlyTowardABlankTitle) {
   TempDir dir;
-  make_table("tavlo.dbf", demo_layout(),
+  make_table("tavlo.dbf", base_map_layout(),
              {journal(1, "Nature", "n", 0, 0), journal(2, "", "blank", 0, 0),
               journal(3, "", "blank again", 0, 0)});
   make_core({"", "Nature", "", ""});
@@ -148,7 +149,7 @@ TEST(JournalOverlay, BlankSourcesFormOneRunThatCountsOnlyTowardABlankTitle) {
 
 TEST(JournalOverlay, NarrowTitleFieldLetsTheLaterRunReplaceTheEarlierCount) {
   TempDir dir;
-  std::vector<FieldSpec> layout = demo_layout();
+  std::vector<FieldSpec> layout = base_map_layout();
   layout[1].width = 10;
   make_table("tavlo.dbf", layout, {journal(1, "Abcdefghij", "a", 0, 0)});
   // Both source titles agree over the field's 10 characters; "... ONE" sorts
@@ -162,14 +163,14 @@ TEST(JournalOverlay, NarrowTitleFieldLetsTheLaterRunReplaceTheEarlierCount) {
 TEST(JournalOverlay, EmptyTablesGiveAnEmptyOverlayOrOnlyJournalsWithoutRecords) {
   {
     TempDir dir;
-    make_table("tavlo.dbf", demo_layout(), {});
+    make_table("tavlo.dbf", base_map_layout(), {});
     make_core({"Nature"});
     journal_overlay();
     EXPECT_TRUE(column("npubl").empty());
   }
   {
     TempDir dir;
-    make_table("tavlo.dbf", demo_layout(), {journal(1, "Nature", "n", 0, 0)});
+    make_table("tavlo.dbf", base_map_layout(), {journal(1, "Nature", "n", 0, 0)});
     make_core({});
     journal_overlay();
     EXPECT_EQ(column("npubl"), std::vector<std::string>{"     0"});
@@ -199,24 +200,24 @@ std::vector<BadBaseMap> bad_base_maps() {
   cases.push_back({"empty file", [] { write_file("tavlo.dbf", ""); }, {"tavlo.dbf"}, false});
   cases.push_back({"record count beyond the file",
                    [] {
-                     make_table("tavlo.dbf", demo_layout(), {journal(1, "Nature", "n", 0, 0)});
+                     make_table("tavlo.dbf", base_map_layout(), {journal(1, "Nature", "n", 0, 0)});
                      patch("tavlo.dbf", 4, std::string("\x10\x27\0\0", 4));
                    },
                    {"tavlo.dbf"}, false});
   cases.push_back({"header length beyond the file",
                    [] {
-                     make_table("tavlo.dbf", demo_layout(), {});
+                     make_table("tavlo.dbf", base_map_layout(), {});
                      patch("tavlo.dbf", 8, std::string("\xff\x7f", 2));
                    },
                    {"tavlo.dbf"}, false});
   cases.push_back({"record length not the sum of the widths",
                    [] {
-                     make_table("tavlo.dbf", demo_layout(), {journal(1, "Nature", "n", 0, 0)});
+                     make_table("tavlo.dbf", base_map_layout(), {journal(1, "Nature", "n", 0, 0)});
                      patch("tavlo.dbf", 10, std::string("\x05\0", 2));
                    },
                    {"tavlo.dbf"}, false});
   // Every required field, left out in turn.
-  const std::vector<FieldSpec> full = demo_layout();
+  const std::vector<FieldSpec> full = base_map_layout();
   for (std::size_t i = 0; i < full.size(); ++i) {
     std::vector<FieldSpec> layout = full;
     layout.erase(layout.begin() + static_cast<long>(i));
@@ -241,14 +242,14 @@ std::vector<BadBaseMap> bad_base_maps() {
   // Fields too narrow for the values the overlay stores.
   cases.push_back({"npubl too narrow for the count",
                    [] {
-                     std::vector<FieldSpec> layout = demo_layout();
+                     std::vector<FieldSpec> layout = base_map_layout();
                      layout[6].width = 1;
                      make_table("tavlo.dbf", layout, {journal(1, "Nature", "n", 0, 0)});
                    },
                    {"tavlo.dbf", "NPUBL", "12"}, true});
   cases.push_back({"cluster too narrow for 1000",
                    [] {
-                     std::vector<FieldSpec> layout = demo_layout();
+                     std::vector<FieldSpec> layout = base_map_layout();
                      layout[7].width = 3;
                      make_table("tavlo.dbf", layout, {journal(1, "Science", "s", 0, 0)});
                    },
@@ -276,13 +277,8 @@ TEST(JournalOverlay, ABadBaseMapEndsTheRunWithAnErrorNamingFileAndProblem) {
 
 TEST(JournalOverlay, MissingCoreTableIsAnError) {
   TempDir dir;
-  make_table("tavlo.dbf", demo_layout(), {});
-  try {
-    journal_overlay();
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("core.dbf"), std::string::npos) << e.what();
-  }
+  make_table("tavlo.dbf", base_map_layout(), {});
+  EXPECT_EQ(error_of(journal_overlay), "cannot open core.dbf: No such file or directory");
 }
 
 }  // namespace

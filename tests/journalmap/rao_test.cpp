@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,24 +24,25 @@ const std::vector<FieldSpec> kLayout = {
 
 struct RaoCase {
   const char* name;
-  std::vector<Row> rows;  // id, npubl, x, y
-  const char* shown;      // d in width 8 with 4 decimals, leading blanks removed
+  std::vector<Row> rows;        // id, npubl, x, y
+  const char* shown;            // d in width 8 with 4 decimals, leading blanks removed
+  std::optional<double> exact;  // d to the last bit, where the worked value is exact
 };
 
 TEST(RaoStirling, WorkedValues) {
   const std::vector<RaoCase> cases = {
-      {"two corner journals", {{"1", "1", "0", "0"}, {"2", "1", "3.3241", "2.0854"}}, "0.5000"},
+      {"two corner journals", {{"1", "1", "0", "0"}, {"2", "1", "3.3241", "2.0854"}}, "0.5000", 0.5},
       {"journals without records around and between",
        {{"1", "0", "5", "5"}, {"2", "1", "0", "0"}, {"3", "0", "1", "1"},
         {"4", "1", "3.3241", "2.0854"}, {"5", "0", "-3", "2"}},
-       "0.5000"},
-      {"unequal shares", {{"1", "1", "0", "0"}, {"2", "3", "3.3241", "2.0854"}}, "0.3750"},
-      {"one journal", {{"1", "3", "1", "1"}, {"2", "0", "2", "2"}}, "0.0000"},
-      {"no journal with records", {{"1", "0", "1", "1"}, {"2", "0", "2", "2"}}, "0.0000"},
-      {"no rows", {}, "0.0000"},
-      {"same position", {{"1", "2", "1", "1"}, {"2", "5", "1", "1"}}, "0.0000"},
-      {"outside the box", {{"1", "1", "0", "0"}, {"2", "1", "6.6482", "4.1708"}}, "1.0000"},
-      {"far apart", {{"1", "1", "0", "0"}, {"2", "1", "9000", "0"}}, "********"},
+       "0.5000", std::nullopt},
+      {"unequal shares", {{"1", "1", "0", "0"}, {"2", "3", "3.3241", "2.0854"}}, "0.3750", std::nullopt},
+      {"one journal", {{"1", "3", "1", "1"}, {"2", "0", "2", "2"}}, "0.0000", std::nullopt},
+      {"no journal with records", {{"1", "0", "1", "1"}, {"2", "0", "2", "2"}}, "0.0000", std::nullopt},
+      {"no rows", {}, "0.0000", std::nullopt},
+      {"same position", {{"1", "2", "1", "1"}, {"2", "5", "1", "1"}}, "0.0000", std::nullopt},
+      {"outside the box", {{"1", "1", "0", "0"}, {"2", "1", "6.6482", "4.1708"}}, "1.0000", std::nullopt},
+      {"far apart", {{"1", "1", "0", "0"}, {"2", "1", "9000", "0"}}, "********", std::nullopt},
   };
   for (const RaoCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,13 +50,10 @@ TEST(RaoStirling, WorkedValues) {
     make_table("overlay.dbf", kLayout, c.rows);
     const double d = rao_stirling();
     EXPECT_EQ(std::string(ltrim(num_to_text(d, 8, 4))), c.shown) << d;
+    if (c.exact) {
+      EXPECT_EQ(d, *c.exact);
+    }
   }
-}
-
-TEST(RaoStirling, TwoCornerJournalsGiveExactlyOneHalf) {
-  TempDir dir;
-  make_table("overlay.dbf", kLayout, {{"1", "1", "0", "0"}, {"2", "1", "3.3241", "2.0854"}});
-  EXPECT_EQ(rao_stirling(), 0.5);
 }
 
 // The diversity as the row walk computes it: from each journal with records

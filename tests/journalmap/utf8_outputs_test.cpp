@@ -5,7 +5,6 @@
 // anywhere leaves half a character behind.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "journalmap/fixtures.h"
 #include "platform/text.h"
+#include "support/programs.h"
 #include "support/test_support.h"
 
 namespace w2d::test {
@@ -54,10 +54,6 @@ print('\n'.join(problems))
 sys.exit(1 if problems else 0)
 )PY";
 
-bool have_readers() {
-  return std::system("/usr/bin/python3 -c 'import dbf, dbfread' >/dev/null 2>&1") == 0;
-}
-
 // The export with every lower-case letter after a line's first three bytes
 // replaced by a character of 2, 3 or 4 bytes, in turn.
 std::string with_multibyte_letters(const std::string& input) {
@@ -95,23 +91,23 @@ void make_base_map(const std::string& input) {
     const int id = static_cast<int>(rows.size()) + 1;
     rows.push_back(journal(id, title, title, 0.1 * id, -0.05 * id));
   }
-  make_table("tavlo.dbf", demo_layout(), rows);
+  make_table("tavlo.dbf", base_map_layout(), rows);
 }
 
 void check_run(const std::string& input) {
   TempDir dir;
   write_file("data.txt", input);
   make_base_map(input);
-  const std::string command = std::string("\"") + WOS2DBF_BINARY + "\" </dev/null >screen.out 2>error.out";
-  ASSERT_EQ(std::system(command.c_str()), 0) << read_file("error.out");
-  write_file("check.py", kCheckScript);
-  EXPECT_EQ(std::system("/usr/bin/python3 check.py >check.out 2>&1"), 0) << read_file("check.out");
+  const Finished run = run_program();
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Finished check = run_python(kCheckScript);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
 TEST(Utf8Outputs, EveryOutputOfTheRealExportsDecodesAsUtf8) {
   const std::string samples = shared_samples_dir();
   if (samples.empty()) GTEST_SKIP() << "no sample exports";
-  if (!have_readers()) GTEST_SKIP() << "/usr/bin/python3 with dbf and dbfread is missing";
+  if (!python_has("dbf, dbfread")) GTEST_SKIP() << "/usr/bin/python3 with dbf and dbfread is missing";
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(samples)) {
     if (entry.path().filename() == "README.md" || !entry.is_regular_file()) continue;

@@ -2,41 +2,18 @@
 // python3-dbf and python3-dbfread packages.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/table.h"
+#include "support/programs.h"
 #include "support/test_support.h"
 
 namespace w2d {
 namespace {
 
 using test::TempDir;
-using test::write_file;
-
-// Debian's modules import only under the system interpreter.
-constexpr const char* kPython = "/usr/bin/python3";
-
-bool readers_installed() {
-  const std::string cmd = std::string(kPython) + " -c 'import dbf, dbfread' >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-std::string run(const std::string& script) {
-  write_file("read.py", script);
-  const std::string cmd = std::string(kPython) + " read.py 2>&1";
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return "popen failed";
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
 
 const char* kScript = R"(import warnings
 warnings.simplefilter('ignore')
@@ -61,7 +38,7 @@ for name in ('r.dbf', 'e.dbf'):
 )";
 
 TEST(TableReaders, IndependentReadersReadOurTables) {
-  if (!readers_installed()) GTEST_SKIP() << "python3-dbf / python3-dbfread not installed";
+  if (!test::python_has("dbf, dbfread")) GTEST_SKIP() << "python3-dbf / python3-dbfread not installed";
   TempDir dir;
   const std::vector<FieldSpec> fields = {{"nr", 'c', 4, 0}, {"qty", 'n', 6, 2}, {"cnt", 'n', 3, 0}, {"ab", 'm', 0, 0}};
   create_table("e", fields).close();
@@ -106,7 +83,9 @@ TEST(TableReaders, IndependentReadersReadOurTables) {
   want += "dbf r.dbf 6\n";
   for (const std::string& r : want_rows) want += "dbf " + r + " False\n";
   want += "dbf e.dbf 0\n";
-  EXPECT_EQ(run(kScript), want);
+  const test::Finished read = test::run_python(kScript);
+  EXPECT_EQ(read.out, want);
+  EXPECT_EQ(read.err, "");
 }
 
 }  // namespace

@@ -11,87 +11,29 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <regex>
 #include <tuple>
 #include <string>
 #include <vector>
 
 #include "platform/error.h"
 #include "platform/table.h"
+#include "support/dbf_bytes.h"
 #include "support/test_support.h"
 
 namespace w2d {
 namespace {
 
+using test::DbfField;
+using test::dbf_header;
+using test::masked;
 using test::read_file;
 using test::TempDir;
+using test::u16;
+using test::u32;
 using test::write_file;
 
-struct Desc {
-  std::string name;
-  char type;
-  int width;
-  int decimals;
-};
-
-std::string u32(std::uint32_t v) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
-  return s;
-}
-
-std::string u16(std::uint32_t v) { return u32(v).substr(0, 2); }
-
-// Header as the format lays it out, date bytes zero (the tests mask them).
-std::string header(unsigned char version, std::uint32_t count, const std::vector<Desc>& fields) {
-  int rec = 1;
-  for (const Desc& d : fields) rec += d.width;
-  std::string h;
-  h += static_cast<char>(version);
-  h += std::string(3, '\0');
-  h += u32(count);
-  h += u16(static_cast<std::uint32_t>(32 * fields.size() + 33));
-  h += u16(static_cast<std::uint32_t>(rec));
-  h += std::string(19, '\0');
-  h += '\x01';
-  for (const Desc& d : fields) {
-    std::string name = d.name;
-    name.resize(11, '\0');
-    h += name;
-    h += d.type;
-    h += std::string(4, '\0');
-    h += static_cast<char>(d.width);
-    h += static_cast<char>(d.decimals);
-    h += std::string(14, '\0');
-  }
-  h += '\x0d';
-  return h;
-}
-
-// The file with its date bytes zeroed, after checking they hold a plausible date.
-std::string masked(const std::string& path) {
-  std::string s = read_file(path);
-  if (s.size() >= 4) {
-    EXPECT_GE(static_cast<unsigned char>(s[1]), 124) << path;  // 2024 or later
-    EXPECT_GE(s[2], 1);
-    EXPECT_LE(s[2], 12);
-    EXPECT_GE(s[3], 1);
-    EXPECT_LE(s[3], 31);
-    s[1] = s[2] = s[3] = '\0';
-  }
-  return s;
-}
-
-std::string expect_error(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  ADD_FAILURE() << "no Error thrown";
-  return "";
-}
-
-const std::vector<Desc> kSmall = {{"NR", 'C', 3, 0}, {"QTY", 'N', 5, 1}};
+const std::vector<DbfField> kSmall = {{"NR", 'C', 3, 0}, {"QTY", 'N', 5, 1}};
 
 Table make_small() { return create_table("t.dbf", {{" nr", 'c', 3, 0}, {"qty", 'n', 5, 1}}); }
 
@@ -108,7 +50,8 @@ TEST(TableCreate, NewFileHoldsHeaderDescriptorsAndTerminatorOnly) {
   EXPECT_TRUE(t.eof());
   t.close();
   EXPECT_EQ(masked("new.dbf"),
-            header(0x83, 0, {{"NR", 'C', 8, 0}, {"LONG_NAME", 'C', 2, 0}, {"AUNR", 'N', 4, 0}, {"AB", 'M', 10, 0}}));
+            dbf_header(0x83, 0,
+                       {{"NR", 'C', 8, 0}, {"LONG_NAME", 'C', 2, 0}, {"AUNR", 'N', 4, 0}, {"AB", 'M', 10, 0}}));
   EXPECT_EQ(read_file("new.dbt"), std::string("\x01\x00\x00\x00", 4));
 }
 
@@ -147,7 +90,7 @@ TEST(TableCreate, BadDefinitionsAreErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    EXPECT_EQ(expect_error([&] { create_table("x.dbf", c.fields); }), c.error);
+    EXPECT_EQ(test::error_of([&] { create_table("x.dbf", c.fields); }), c.error);
   }
 }
 
@@ -182,7 +125,7 @@ TEST(TableRows, AppendAssignReadAndBytes) {
   EXPECT_EQ(t.record(), "*x   -1.0");
   t.close();
 
-  EXPECT_EQ(masked("t.dbf"), header(3, 4, kSmall) + " abc 12.3" + std::string(9, ' ') + "*x   -1.0" +
+  EXPECT_EQ(masked("t.dbf"), dbf_header(3, 4, kSmall) + " abc 12.3" + std::string(9, ' ') + "*x   -1.0" +
                                  "    *****" + "\x1a");
 
   // Appending to the table again: the new row takes the place of the end
@@ -194,7 +137,7 @@ TEST(TableRows, AppendAssignReadAndBytes) {
   again.append_blank();
   again.set_text(nr, "new");
   again.close();
-  EXPECT_EQ(masked("t.dbf"), header(3, 5, kSmall) + " abc 12.3" + std::string(9, ' ') + "*x   -1.0" +
+  EXPECT_EQ(masked("t.dbf"), dbf_header(3, 5, kSmall) + " abc 12.3" + std::string(9, ' ') + "*x   -1.0" +
                                  "    *****" + " new     " + "\x1a");
 }
 
@@ -228,7 +171,7 @@ TEST(TableRows, TextCutToTheWidthKeepsUtf8CharactersWhole) {
     rows += " " + c.stored + "     ";
   }
   t.close();
-  EXPECT_EQ(masked("t.dbf"), header(3, 10, kSmall) + rows + "\x1a");
+  EXPECT_EQ(masked("t.dbf"), dbf_header(3, 10, kSmall) + rows + "\x1a");
 }
 
 TEST(TableRows, EndOfTableReadsBlankAndStays) {
@@ -253,8 +196,8 @@ TEST(TableRows, EndOfTableReadsBlankAndStays) {
   t.set_text(0, "zzz");  // no row to assign to: nothing changes
   t.go_to(1);
   EXPECT_EQ(t.text(0), "abc");
-  EXPECT_EQ(expect_error([&] { t.field("nope"); }), "t.dbf: no field NOPE");
-  EXPECT_EQ(expect_error([&] { t.field("nr", "N"); }), "t.dbf: field NR has type C, expected one of N");
+  EXPECT_EQ(test::error_of([&] { t.field("nope"); }), "t.dbf: no field NOPE");
+  EXPECT_EQ(test::error_of([&] { t.field("nr", "N"); }), "t.dbf: field NR has type C, expected one of N");
   EXPECT_EQ(t.find_field("Qty"), 1);
   EXPECT_EQ(t.find_field("q"), -1);
   t.close();
@@ -275,7 +218,7 @@ TEST(TableRows, PackKeepsOrderAndEmptyTableEndsAtTerminator) {
     t.close();
     const std::string rows = std::string(" a  ") + std::string(5, ' ') + " c  " + std::string(5, ' ') + " e  " +
                              std::string(5, ' ');
-    EXPECT_EQ(masked("t.dbf"), header(3, 3, kSmall) + rows + "\x1a");
+    EXPECT_EQ(masked("t.dbf"), dbf_header(3, 3, kSmall) + rows + "\x1a");
   }
   {
     Table t("t.dbf");
@@ -283,7 +226,7 @@ TEST(TableRows, PackKeepsOrderAndEmptyTableEndsAtTerminator) {
     t.pack();
     EXPECT_TRUE(t.eof());
     t.close();
-    EXPECT_EQ(masked("t.dbf"), header(3, 0, kSmall));
+    EXPECT_EQ(masked("t.dbf"), dbf_header(3, 0, kSmall));
   }
   {
     Table t("t.dbf");
@@ -291,7 +234,7 @@ TEST(TableRows, PackKeepsOrderAndEmptyTableEndsAtTerminator) {
     t.zap();
     EXPECT_EQ(t.count(), 0u);
     t.close();
-    EXPECT_EQ(masked("t.dbf"), header(3, 0, kSmall));
+    EXPECT_EQ(masked("t.dbf"), dbf_header(3, 0, kSmall));
   }
 }
 
@@ -358,7 +301,7 @@ TEST(TableMemo, TextsBlocksAndFieldNumbers) {
   }
   const std::string rows = std::string("   ") + "         1" + "   " + "         2" + "   " + "         4" + "   " +
                            "         6" + "   " + std::string(10, ' ') + "   " + "         9";
-  EXPECT_EQ(masked("m.dbf"), header(0x83, 6, {{"NR", 'C', 2, 0}, {"AB", 'M', 10, 0}}) + rows + "\x1a");
+  EXPECT_EQ(masked("m.dbf"), dbf_header(0x83, 6, {{"NR", 'C', 2, 0}, {"AB", 'M', 10, 0}}) + rows + "\x1a");
 
   // Each text ends with 1Ah, and 1Ah bytes fill its last block. A text that
   // would end exactly on a block's last byte gets one more block of 1Ah, so
@@ -395,7 +338,7 @@ TEST(TableMemo, ZapEmptiesTheMemoFile) {
   t.append_blank();
   t.zap();
   t.close();
-  EXPECT_EQ(masked("m.dbf"), header(0x83, 0, {{"AB", 'M', 10, 0}}));
+  EXPECT_EQ(masked("m.dbf"), dbf_header(0x83, 0, {{"AB", 'M', 10, 0}}));
   EXPECT_EQ(read_file("m.dbt"), u32(1));
 }
 
@@ -413,11 +356,12 @@ TEST(TableDefinition, StructureTableAndCreationFromIt) {
   }
   Table t = create_from_structure(std::move(s), "made");
   t.close();
-  EXPECT_EQ(masked("temp.dbf"), header(3, 3, {{"FIELD_NAME", 'C', 10, 0}, {"FIELD_TYPE", 'C', 1, 0},
+  EXPECT_EQ(masked("temp.dbf"), dbf_header(3, 3, {{"FIELD_NAME", 'C', 10, 0}, {"FIELD_TYPE", 'C', 1, 0},
                                               {"FIELD_LEN", 'N', 3, 0}, {"FIELD_DEC", 'N', 4, 0}}) +
                                     " nr        c  8    " + " a_name_lonn  6    " + " ab        m       " +
                                     "\x1a");
-  EXPECT_EQ(masked("made.dbf"), header(0x83, 0, {{"NR", 'C', 8, 0}, {"A_NAME_LON", 'N', 6, 0}, {"AB", 'M', 10, 0}}));
+  EXPECT_EQ(masked("made.dbf"),
+            dbf_header(0x83, 0, {{"NR", 'C', 8, 0}, {"A_NAME_LON", 'N', 6, 0}, {"AB", 'M', 10, 0}}));
   EXPECT_EQ(read_file("made.dbt"), u32(1));
 
   // Copies of the structure, plainly and as rows; the table itself stays open.
@@ -428,7 +372,7 @@ TEST(TableDefinition, StructureTableAndCreationFromIt) {
   m.close();
   EXPECT_EQ(masked("plain.dbf"), masked("made.dbf"));
   EXPECT_EQ(read_file("plain.dbt"), u32(1));
-  EXPECT_EQ(masked("rows.dbf"), header(3, 3, {{"FIELD_NAME", 'C', 10, 0}, {"FIELD_TYPE", 'C', 1, 0},
+  EXPECT_EQ(masked("rows.dbf"), dbf_header(3, 3, {{"FIELD_NAME", 'C', 10, 0}, {"FIELD_TYPE", 'C', 1, 0},
                                               {"FIELD_LEN", 'N', 3, 0}, {"FIELD_DEC", 'N', 4, 0}}) +
                                     " NR        C  8   0" + " A_NAME_LONN  6   0" + " AB        M 10   0" +
                                     "\x1a");
@@ -444,7 +388,7 @@ TEST(TableDefinition, CreationReplacesTableAndMemoFile) {
   }
   ASSERT_GT(read_file("core.dbt").size(), 5000u);
   create_table("core", {{"nr", 'c', 8, 0}, {"ab", 'm', 10, 0}}).close();
-  EXPECT_EQ(masked("core.dbf"), header(0x83, 0, {{"NR", 'C', 8, 0}, {"AB", 'M', 10, 0}}));
+  EXPECT_EQ(masked("core.dbf"), dbf_header(0x83, 0, {{"NR", 'C', 8, 0}, {"AB", 'M', 10, 0}}));
   EXPECT_EQ(read_file("core.dbt"), u32(1));
 
   // A table without memo field removes the memo file of the old one.
@@ -452,7 +396,7 @@ TEST(TableDefinition, CreationReplacesTableAndMemoFile) {
   EXPECT_NE(::access("core.dbt", F_OK), 0);
 
   write_file("csau.dbf", "this is no table at all, just some text.........");
-  EXPECT_EQ(expect_error([] { create_table("csau", {{"nr", 'c', 8, 0}}); }),
+  EXPECT_EQ(test::error_of([] { create_table("csau", {{"nr", 'c', 8, 0}}); }),
             "csau.dbf: not a dBASE table (unknown version byte)");
   EXPECT_EQ(read_file("csau.dbf"), "this is no table at all, just some text.........");
 }
@@ -463,18 +407,18 @@ TEST(TableOpen, HeldByAnotherOpenIsAnError) {
   const int fd = ::open("wc.dbf", O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(expect_error([] { Table t("wc.dbf"); }), "wc.dbf: in use by another program");
-  EXPECT_EQ(expect_error([] { create_table("wc", {{"nr", 'c', 8, 0}}); }), "wc.dbf: in use by another program");
+  EXPECT_EQ(test::error_of([] { Table t("wc.dbf"); }), "wc.dbf: in use by another program");
+  EXPECT_EQ(test::error_of([] { create_table("wc", {{"nr", 'c', 8, 0}}); }), "wc.dbf: in use by another program");
   ::close(fd);
   Table t("wc.dbf");
   // The table itself holds the lock now.
-  EXPECT_EQ(expect_error([] { Table other("wc.dbf"); }), "wc.dbf: in use by another program");
+  EXPECT_EQ(test::error_of([] { Table other("wc.dbf"); }), "wc.dbf: in use by another program");
 }
 
 TEST(TableOpen, HeadersThatDisagreeWithTheFileAreErrors) {
   TempDir dir;
   create_table("g", {{"nr", 'c', 8, 0}, {"n", 'n', 4, 0}}).close();
-  const std::string good = header(3, 0, {{"NR", 'C', 8, 0}, {"N", 'N', 4, 0}});
+  const std::string good = dbf_header(3, 0, {{"NR", 'C', 8, 0}, {"N", 'N', 4, 0}});
   ASSERT_EQ(masked("g.dbf"), good);
   auto with = [&](std::size_t at, std::string bytes) {
     std::string s = good;
@@ -501,7 +445,7 @@ TEST(TableOpen, HeadersThatDisagreeWithTheFileAreErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     write_file("bad.dbf", c.bytes);
-    EXPECT_EQ(expect_error([] { Table t("bad.dbf"); }), "bad.dbf: " + c.error);
+    EXPECT_EQ(test::error_of([] { Table t("bad.dbf"); }), "bad.dbf: " + c.error);
   }
   // Variants of other dBASE-compatible programs open when their fields parse;
   // a table that is only read is left exactly as it was.
@@ -513,29 +457,231 @@ TEST(TableOpen, HeadersThatDisagreeWithTheFileAreErrors) {
     t.close();
     EXPECT_EQ(read_file("ok.dbf"), with(4, u32(1)).replace(0, 1, version) + " abcdefgh   7" + "\x1a");
   }
-  EXPECT_EQ(expect_error([] { Table t("missing.dbf"); }), "cannot open missing.dbf: No such file or directory");
+  EXPECT_EQ(test::error_of([] { Table t("missing.dbf"); }), "cannot open missing.dbf: No such file or directory");
 }
 
-// Damaged files: opening and reading every row either works or throws Error,
-// and never reads outside the file (the sanitizer build checks that).
+// What a table gives: its fields ("NAME T width decimals") and per row the
+// deletion flag, then each field's stored bytes, a memo field's text in place
+// of its block number.
+struct Reading {
+  std::vector<std::string> fields;
+  std::vector<std::vector<std::string>> rows;
+};
+
+// bad.dbf as the table layer reads it. Every number is read too, so the
+// sanitizer build sees every byte the reads touch.
+Reading table_reading() {
+  Reading r;
+  Table t("bad.dbf");
+  for (const Field& f : t.fields()) {
+    r.fields.push_back(f.name + " " + f.type + " " + std::to_string(f.width) + " " + std::to_string(f.decimals));
+  }
+  for (t.go_top(); !t.eof(); t.skip()) {
+    std::vector<std::string> row = {std::string(t.record().substr(0, 1))};
+    for (int f = 0; f < static_cast<int>(t.fields().size()); ++f) {
+      (void)t.number(f);
+      row.push_back(t.fields()[static_cast<std::size_t>(f)].type == 'M' ? t.memo(f) : std::string(t.raw(f)));
+    }
+    r.rows.push_back(std::move(row));
+  }
+  t.close();
+  return r;
+}
+
+// A memo field's text as the format defines it: the field holds a block
+// number (blanks, then digits); the text runs from that 512-byte block of the
+// memo file to the first 1Ah or the file's end. No number, 0, or a number
+// beyond 32 bits or the file: no text.
+std::string memo_text(const std::string& dbt, const std::string& field) {
+  std::size_t i = field.find_first_not_of(' ');
+  std::uint64_t block = 0;
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
+    block = block * 10 + static_cast<std::uint64_t>(field[i] - '0');
+  }
+  if (block == 0 || block > 0xffffffffu || block * 512 >= dbt.size()) return "";
+  const std::size_t start = static_cast<std::size_t>(block) * 512;
+  const std::size_t end = dbt.find('\x1a', start);
+  return dbt.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The reading of a table that opens, from its bytes alone: fields from the
+// descriptors (names and types without regard to case), row i at the header
+// length plus i record lengths.
+Reading format_reading(const std::string& dbf, const std::string& dbt) {
+  const test::DbfFile file = test::parse_dbf(dbf);
+  Reading r;
+  for (std::string d : file.descriptors) {
+    for (char& c : d) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    r.fields.push_back(d);
+  }
+  for (const std::string& record : file.records) {
+    std::vector<std::string> row = {record.substr(0, 1)};
+    std::size_t offset = 1;
+    for (std::size_t f = 0; f < r.fields.size(); ++f) {
+      const char type = dbf[32 + 32 * f + 11];
+      const std::size_t width = static_cast<unsigned char>(dbf[32 + 32 * f + 16]);
+      const std::string bytes = record.substr(offset, width);
+      row.push_back(type == 'M' || type == 'm' ? memo_text(dbt, bytes) : bytes);
+      offset += width;
+    }
+    r.rows.push_back(std::move(row));
+  }
+  return r;
+}
+
+// The table the damage tests start from: five rows of nr C 5, n N 4 and a
+// memo ab of 0, 200, ... 800 bytes. Its two files' bytes, and its reading.
+struct Undamaged {
+  std::string dbf, dbt;
+  Reading reading;
+};
+
+Undamaged undamaged() {
+  Undamaged u;
+  Table t = create_table("good", {{"nr", 'c', 5, 0}, {"n", 'n', 4, 0}, {"ab", 'm', 0, 0}});
+  u.reading.fields = {"NR C 5 0", "N N 4 0", "AB M 10 0"};
+  for (int i = 0; i < 5; ++i) {
+    const std::string memo(static_cast<std::size_t>(200 * i), 'm');
+    t.append_blank();
+    t.set_text(0, "row" + std::to_string(i));
+    t.set_number(1, i);
+    t.set_memo(2, memo);
+    u.reading.rows.push_back({" ", "row" + std::to_string(i) + " ", "   " + std::to_string(i), memo});
+  }
+  t.close();
+  u.dbf = read_file("good.dbf");
+  u.dbt = read_file("good.dbt");
+  return u;
+}
+
+// Where the parts of the undamaged table stand: its header of 129 bytes, rows
+// of 20 bytes (flag, nr, n, ab), 1Ah; the memo texts of rows 0 to 4 in
+// blocks 1, 2, 3, 4 and 6.
+constexpr std::size_t kRow0 = 129, kRowLength = 20, kAb = 10;
+
+void put(std::string& bytes, std::size_t at, const std::string& part) { bytes.replace(at, part.size(), part); }
+
+// The little-endian number of `n` bytes at `at`.
+std::uint32_t number_at(const std::string& bytes, std::size_t at, std::size_t n) {
+  std::uint32_t v = 0;
+  for (std::size_t i = n; i-- > 0;) v = v << 8 | static_cast<unsigned char>(bytes.at(at + i));
+  return v;
+}
+
+// Single damages, each with the one outcome it must have: the Error naming
+// the file, or what the table reads instead of the undamaged rows.
+TEST(TableOpen, DamagedFilesGiveTheErrorOrTheReadingTheirBytesDefine) {
+  TempDir dir;
+  const Undamaged good = undamaged();
+  ASSERT_EQ(good.dbf.size(), kRow0 + 5 * kRowLength + 1);
+  ASSERT_EQ(good.dbf.substr(kRow0 + kRowLength + kAb, 10), "         2");
+  using Bytes = std::string&;
+  struct Damage {
+    const char* name;
+    std::function<void(Bytes dbf, Bytes dbt)> apply;
+    std::string error;                     // "" when the table opens and reads
+    std::function<void(Reading&)> change;  // how its reading differs from the undamaged one
+    bool memo_file = true;                 // false: bad.dbt is missing
+  };
+  const auto rows = [](std::size_t n) { return [n](Reading& r) { r.rows.resize(n); }; };
+  const auto memo_of_row1 = [](std::string text) { return [text](Reading& r) { r.rows[1][3] = text; }; };
+  const std::string not_a_table = "bad.dbf: not a dBASE table ";
+  const std::vector<Damage> cases = {
+      {"version byte of another dBASE program", [](Bytes d, Bytes) { d[0] = '\x30'; }, "", nullptr},
+      {"unknown version byte", [](Bytes d, Bytes) { d[0] = '\x02'; }, not_a_table + "(unknown version byte)", nullptr},
+      {"date bytes", [](Bytes d, Bytes) { put(d, 1, "\xff\xff\xff"); }, "", nullptr},
+      {"record count one short", [](Bytes d, Bytes) { put(d, 4, u32(4)); }, "", rows(4)},
+      {"record count 0", [](Bytes d, Bytes) { put(d, 4, u32(0)); }, "", rows(0)},
+      {"record count one past the end", [](Bytes d, Bytes) { put(d, 4, u32(6)); },
+       not_a_table + "(record count 6 runs past the end of the file)", nullptr},
+      {"record count of four billion", [](Bytes d, Bytes) { put(d, 4, u32(0xffffffffu)); },
+       not_a_table + "(record count 4294967295 runs past the end of the file)", nullptr},
+      {"header length too short for a field", [](Bytes d, Bytes) { put(d, 8, u16(64)); },
+       not_a_table + "(header too short for a field)", nullptr},
+      {"header length past the end", [](Bytes d, Bytes) { put(d, 8, u16(231)); },
+       not_a_table + "(header longer than the file)", nullptr},
+      {"header length inside the last descriptor", [](Bytes d, Bytes) { put(d, 8, u16(120)); },
+       not_a_table + "(field descriptors run past the header)", nullptr},
+      {"header length without the 0Dh", [](Bytes d, Bytes) { put(d, 8, u16(128)); },
+       not_a_table + "(no end of the field descriptors)", nullptr},
+      {"0Dh overwritten", [](Bytes d, Bytes) { d[128] = 'x'; },
+       not_a_table + "(field descriptors run past the header)", nullptr},
+      {"0Dh in place of the first descriptor", [](Bytes d, Bytes) { d[32] = '\x0d'; }, not_a_table + "(no fields)",
+       nullptr},
+      {"field without name", [](Bytes d, Bytes) { d[64] = '\0'; }, not_a_table + "(a field without name)", nullptr},
+      {"field of width 0", [](Bytes d, Bytes) { d[64 + 16] = '\0'; }, not_a_table + "(field N has width 0)",
+       nullptr},
+      {"field wider than the record", [](Bytes d, Bytes) { d[32 + 16] = 6; },
+       not_a_table + "(record length 20 does not match its fields)", nullptr},
+      {"record length", [](Bytes d, Bytes) { put(d, 10, u16(21)); },
+       not_a_table + "(record length 21 does not match its fields)", nullptr},
+      {"name and type in lower case", [](Bytes d, Bytes) { put(d, 32, "nr"); d[32 + 11] = 'c'; }, "", nullptr},
+      {"a row flagged deleted", [](Bytes d, Bytes) { d[kRow0 + 2 * kRowLength] = '*'; }, "",
+       [](Reading& r) { r.rows[2][0] = "*"; }},
+      {"file cut inside the header", [](Bytes d, Bytes) { d.resize(20); }, not_a_table + "(shorter than a header)",
+       nullptr},
+      {"file cut inside the rows", [](Bytes d, Bytes) { d.resize(kRow0 + 50); },
+       not_a_table + "(record count 5 runs past the end of the file)", nullptr},
+      {"file without its 1Ah", [](Bytes d, Bytes) { d.pop_back(); }, "", nullptr},
+      {"bytes after the 1Ah", [](Bytes d, Bytes) { d += "more bytes"; }, "", nullptr},
+      {"memo number past the memo file", [](Bytes d, Bytes) { put(d, kRow0 + kRowLength + kAb, "        99"); }, "",
+       memo_of_row1("")},
+      {"memo number beyond 32 bits", [](Bytes d, Bytes) { put(d, kRow0 + kRowLength + kAb, "9999999999"); }, "",
+       memo_of_row1("")},
+      {"memo field without digits", [](Bytes d, Bytes) { put(d, kRow0 + kRowLength + kAb, "   abc    "); }, "",
+       memo_of_row1("")},
+      {"memo number followed by other bytes", [](Bytes d, Bytes) { put(d, kRow0 + kRowLength + kAb, "  3xyz    "); },
+       "", memo_of_row1(std::string(400, 'm'))},
+      {"1Ah inside a memo text", [](Bytes, Bytes m) { m[2 * 512 + 100] = '\x1a'; }, "",
+       memo_of_row1(std::string(100, 'm'))},
+      {"memo file cut inside a text", [](Bytes, Bytes m) { m.resize(4 * 512 + 100); }, "",
+       [](Reading& r) {
+         r.rows[3][3] = std::string(100, 'm');
+         r.rows[4][3] = "";
+       }},
+      {"next free memo block out of range", [](Bytes, Bytes m) { put(m, 0, u32(0xffffffffu)); }, "", nullptr},
+      {"memo file shorter than its header", [](Bytes, Bytes m) { m.resize(3); },
+       "bad.dbt: not a memo file (shorter than its header)", nullptr},
+      // Opening needs no memo file; the first memo text read does.
+      {"memo file missing", [](Bytes, Bytes) {}, "cannot open bad.dbt: No such file or directory", nullptr, false},
+  };
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string d = good.dbf, m = good.dbt;
+    c.apply(d, m);
+    write_file("bad.dbf", d);
+    ::unlink("bad.dbt");
+    if (c.memo_file) write_file("bad.dbt", m);
+    if (!c.error.empty()) {
+      EXPECT_EQ(test::error_of([] { table_reading(); }), c.error);
+      continue;
+    }
+    Reading want = good.reading;
+    if (c.change) c.change(want);
+    const Reading got = table_reading();
+    EXPECT_EQ(got.fields, want.fields);
+    EXPECT_EQ(got.rows, want.rows);
+    // The format's rules, as the random damages below check them, agree.
+    EXPECT_EQ(format_reading(d, m).rows, want.rows);
+  }
+}
+
+// Random damages, mostly to the header: a table either opens and reads what
+// its bytes define, or throws one of the Errors above, naming the file; and
+// no read leaves the file's bytes (the sanitizer build checks that).
 TEST(TableOpen, DamagedFilesNeverReadOutOfBounds) {
   TempDir dir;
-  {
-    Table t = create_table("good", {{"nr", 'c', 5, 0}, {"n", 'n', 4, 0}, {"ab", 'm', 0, 0}});
-    for (int i = 0; i < 5; ++i) {
-      t.append_blank();
-      t.set_text(0, "row" + std::to_string(i));
-      t.set_number(1, i);
-      t.set_memo(2, std::string(static_cast<std::size_t>(200 * i), 'm'));
-    }
-    t.close();
-  }
-  const std::string dbf = read_file("good.dbf");
-  const std::string dbt = read_file("good.dbt");
+  const Undamaged good = undamaged();
+  const std::regex refusal(
+      "bad\\.dbf: not a dBASE table \\((shorter than a header|unknown version byte|header too short for a field|"
+      "header longer than the file|field descriptors run past the header|no end of the field descriptors|"
+      "no fields|a field without name|field [\\s\\S]+ has width 0|"
+      "record length [0-9]+ does not match its fields|record count [0-9]+ runs past the end of the file)\\)|"
+      "bad\\.dbt: not a memo file \\(shorter than its header\\)");
   std::mt19937 rng(12345);
-  int opened = 0;
+  int opened = 0, refused = 0;
   for (int round = 0; round < 600; ++round) {
-    std::string d = dbf, m = dbt;
+    std::string d = good.dbf, m = good.dbt;
     const int flips = 1 + static_cast<int>(rng() % 3);
     for (int k = 0; k < flips; ++k) {
       std::string& target = rng() % 4 == 0 ? m : d;
@@ -544,22 +690,33 @@ TEST(TableOpen, DamagedFilesNeverReadOutOfBounds) {
       target[rng() % limit] = static_cast<char>(rng());
     }
     if (rng() % 8 == 0) d.resize(rng() % d.size());
+    SCOPED_TRACE("round " + std::to_string(round));
     write_file("bad.dbf", d);
     write_file("bad.dbt", m);
+    Reading got;
     try {
-      Table t("bad.dbf");
-      for (t.go_top(); !t.eof(); t.skip()) {
-        for (int f = 0; f < static_cast<int>(t.fields().size()); ++f) {
-          (void)t.raw(f);
-          (void)t.number(f);
-          if (t.fields()[static_cast<std::size_t>(f)].type == 'M') (void)t.memo(f);
-        }
+      got = table_reading();
+    } catch (const Error& e) {
+      ++refused;
+      const std::string message = e.what();
+      EXPECT_TRUE(std::regex_match(message, refusal)) << message;
+      if (message.find("(record count ") != std::string::npos) {
+        EXPECT_EQ(message, "bad.dbf: not a dBASE table (record count " + std::to_string(number_at(d, 4, 4)) +
+                               " runs past the end of the file)");
       }
-      ++opened;
-    } catch (const Error&) {
+      if (message.find("(record length ") != std::string::npos) {
+        EXPECT_EQ(message, "bad.dbf: not a dBASE table (record length " + std::to_string(number_at(d, 10, 2)) +
+                               " does not match its fields)");
+      }
+      continue;
     }
+    ++opened;
+    const Reading want = format_reading(d, m);
+    EXPECT_EQ(got.fields, want.fields);
+    EXPECT_EQ(got.rows, want.rows);
   }
   EXPECT_GT(opened, 0);
+  EXPECT_GT(refused, 0);
 }
 
 TEST(TableCopy, CopyToTakesEveryRowAndMemo) {

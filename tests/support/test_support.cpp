@@ -1,5 +1,7 @@
-// Temporary working folders and whole-file helpers for the tests.
+// Temporary working folders, whole-file helpers and expected errors for the tests.
 #include "support/test_support.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
+
+#include "platform/error.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +42,16 @@ void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string error_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "no Error thrown";
+  return "";
 }
 
 std::string shared_samples_dir() {

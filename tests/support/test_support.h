@@ -1,8 +1,9 @@
-// Helpers shared by the tests: a fresh temporary working folder per test and
-// whole-file reads and writes.
+// Helpers shared by the tests: a fresh temporary working folder per test,
+// whole-file reads and writes, and the message of an expected error.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace w2d::test {
@@ -24,6 +25,10 @@ class TempDir {
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// The message of the Error that `f` throws; a test failure and "" when it
+// throws none.
+std::string error_of(const std::function<void()>& f);
 
 // Folder of the shared sample exports, or "" when it is absent.
 std::string shared_samples_dir();
