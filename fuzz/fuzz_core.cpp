@@ -5,9 +5,6 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "import/stage_list.h"
-#include "platform/console.h"
-#include "platform/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   w2d::fuzz::enter_work_folder();
@@ -18,14 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fixture_written = true;
   }
   w2d::fuzz::write_input("core.dbf", data, size);
-  try {
-    w2d::run_import_stages(w2d::ImportStage::abstracts, w2d::kLastImportStage);
-  } catch (const w2d::Error&) {
-    // A reported error is a correct outcome; crashes and sanitizer reports are not.
-    w2d::console().reset();
-    return 0;
-  }
-  w2d::console().reset();
-  w2d::fuzz::run_journal_map();
+  w2d::fuzz::run_stages_and_map(w2d::ImportStage::abstracts, w2d::kLastImportStage);
   return 0;
 }

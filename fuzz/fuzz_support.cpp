@@ -102,4 +102,15 @@ void run_journal_map() {
   console().reset();
 }
 
+void run_stages_and_map(ImportStage from, ImportStage up_to) {
+  try {
+    run_import_stages(from, up_to);
+  } catch (const Error&) {
+    console().reset();
+    return;
+  }
+  console().reset();
+  run_journal_map();
+}
+
 }  // namespace w2d::fuzz

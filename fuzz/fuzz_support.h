@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "import/stage_list.h"
+
 namespace w2d::fuzz {
 
 // Creates the process's temporary working folder on the first call and makes
@@ -23,5 +25,10 @@ void write_tavlo_fixture();
 // Runs the journal map (overlay, map file, diversity) as the start procedure
 // does after the import; a reported error is a correct outcome.
 void run_journal_map();
+
+// Runs the import's stages from `from` up to and including `up_to`, then,
+// when they end without a reported error, the journal map. A reported error
+// is a correct outcome; crashes and sanitizer reports are not.
+void run_stages_and_map(ImportStage from, ImportStage up_to);
 
 }  // namespace w2d::fuzz
