@@ -228,6 +228,15 @@ std::string csi(unsigned long n, char command) {
   return "\x1b[" + whole_to_text(n) + command;
 }
 
+// Moves the terminal's cursor to `row`, `col` (counted from 0).
+void move_to(std::string& out, int row, int col) {
+  out += "\x1b[";
+  out += whole_to_text(static_cast<unsigned long>(row + 1));
+  out += ";";
+  out += whole_to_text(static_cast<unsigned long>(col + 1));
+  out += "H";
+}
+
 }  // namespace
 
 Console::Console() : screen_(kRows, Row(kCols, " ")) {
@@ -550,9 +559,7 @@ void Console::draw_row(int row) {
   }
   const Row& cells = screen_[static_cast<std::size_t>(row)];
   const int used = used_cells(cells);
-  pending_ += "\x1b[";
-  pending_ += whole_to_text(static_cast<unsigned long>(row + 1));
-  pending_ += ";1H";
+  move_to(pending_, row, 0);
   for (int c = 0; c < used; ++c) pending_ += cells[static_cast<std::size_t>(c)];
   if (used < kCols) pending_ += "\x1b[K";
   drawn_ = true;
@@ -567,12 +574,7 @@ void Console::draw_cursor() {
     dirty_ = true;
     return;
   }
-  const int col = std::min(cur_col_, kCols - 1);
-  pending_ += "\x1b[";
-  pending_ += whole_to_text(static_cast<unsigned long>(cur_row_ + 1));
-  pending_ += ";";
-  pending_ += whole_to_text(static_cast<unsigned long>(col + 1));
-  pending_ += "H";
+  move_to(pending_, cur_row_, std::min(cur_col_, kCols - 1));
 }
 
 // The whole screen, replacing whatever the terminal shows.
@@ -658,17 +660,16 @@ std::string Console::plain_screen() const {
 // written whole once rather than after every line. A stop or a change of
 // window size makes the next update draw the whole screen anew.
 void Console::update_terminal() {
-  if (!terminal_) {
-    pending_.clear();
-    if (g_term.redraw) {
-      g_term.redraw = 0;
-      drain_wake_pipe();
-    }
-    return;
-  }
-  if (g_term.redraw) {
+  const bool redraw = g_term.redraw;
+  if (redraw) {
     g_term.redraw = 0;
     drain_wake_pipe();
+  }
+  if (!terminal_) {
+    pending_.clear();
+    return;
+  }
+  if (redraw) {
     measure_window();
     draw_whole_screen();
   } else if (plain_ && dirty_) {
