@@ -50,12 +50,14 @@ void check_base_map(const Table& base_map) {
 }  // namespace
 
 void journal_overlay() {
-  // Source keys of the records, in key order: equal keys form one run.
-  Table core("core.dbf");
+  // Source keys of the records, in key order: equal keys form one run. Only
+  // read here, as is the base map: after an import that ended at the retry
+  // question, core.dbf is an earlier run's, an input like tavlo.dbf.
+  Table core("core.dbf", Table::Access::kReadOnly);
   core.field("so", "C");
   const Index so1 = Index::build(core, "upper(substr(so,1,100))", "so1.idx");
 
-  Table tavlo("tavlo.dbf");
+  Table tavlo("tavlo.dbf", Table::Access::kReadOnly);
   check_base_map(tavlo);
   tavlo.copy_to("overlay.dbf");
   tavlo.close();

@@ -22,17 +22,46 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// Whether another program holds the file `path` locked (as an open table is).
+// Only a regular file is looked at, through no link: a link, a folder or a
+// device is nobody's table. When the file cannot be opened to find out
+// (no read permission), it counts as free.
+bool held_by_another(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return false;
+  return ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+}  // namespace
+
 void remove_file(const std::string& path) {
   // A file that another program holds locked (an open table) is left alone,
   // as systems do that cannot delete an open file: unlinking it would take
   // the file away from under that program and lose what it writes.
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd) {
-    const bool held = ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (!held) ::unlink(path.c_str());
-    return;
+  if (!held_by_another(path)) ::unlink(path.c_str());
+}
+
+UniqueFd create_new_file(const std::string& path, int access) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    // A folder, a device or a pipe is no file to replace: it is opened as it
+    // is (a folder fails), with no link followed and nothing created.
+    UniqueFd fd(::open(path.c_str(), access | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) fail_errno("cannot create", path, errno);
+    return fd;
   }
-  ::unlink(path.c_str());
+  if (held_by_another(path)) fail_file(path, "in use by another program");
+  // Writing into an existing entry would write through a link; removing it
+  // first and creating exclusively, without following a link, writes only
+  // a file of our own in this folder.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail_errno("cannot create", path, errno);
+  UniqueFd fd(::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd) fail_errno("cannot create", path, errno);
+  return fd;
 }
 
 ByteReader::ByteReader(const std::string& path, std::size_t buffer_size)
@@ -75,8 +104,7 @@ std::size_t ByteReader::read(char* dst, std::size_t n) {
 
 ByteWriter::ByteWriter(const std::string& path, std::size_t buffer_size)
     : path_(path), size_(std::max<std::size_t>(buffer_size, 1)), buf_(new char[size_]) {
-  fd_ = UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd_) fail_errno("cannot create", path, errno);
+  fd_ = create_new_file(path, O_WRONLY);
 }
 
 // Destructors run during unwinding of another error: the first report wins.

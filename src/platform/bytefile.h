@@ -14,8 +14,21 @@ namespace w2d {
 bool file_exists(const std::string& path);
 // Deletes a file; a missing file (or a failing delete) is silent, as the
 // following creation either replaces the file or reports the failure. A file
-// that another program holds locked is not deleted.
+// that another program holds locked is not deleted. A symbolic link is
+// deleted itself, never followed.
 void remove_file(const std::string& path);
+
+// Creates the file `path` anew, the one way every output of the program is
+// made: a file or symbolic link of that name (also a link that leads nowhere,
+// or a file that has other names too) is removed, and the file is created in
+// its folder exclusively with mode 0644 (less the umask), so a link's target
+// is never opened for writing and no file appears outside the folder. Any
+// other entry (a device, a pipe) is opened for writing as it is, never
+// through a link; a folder is an error. `access` is O_WRONLY or O_RDWR.
+// Throws Error "<path>: in use by another program" when another program
+// holds a file of that name locked (it stays), and "cannot create <path>:
+// <reason>" when the entry cannot be removed or the file cannot be created.
+posix::UniqueFd create_new_file(const std::string& path, int access);
 
 // Buffered sequential reader.
 class ByteReader {
@@ -41,10 +54,11 @@ class ByteReader {
   bool at_end_ = false;
 };
 
-// Buffered writer that creates (or truncates) its file.
+// Buffered writer that creates its file anew.
 class ByteWriter {
  public:
-  // Creates or truncates `path`; throws Error when it cannot be created.
+  // Creates `path` anew (see create_new_file); throws Error when it cannot
+  // be created.
   explicit ByteWriter(const std::string& path, std::size_t buffer_size = 1 << 20);
   ByteWriter(const ByteWriter&) = delete;
   ByteWriter& operator=(const ByteWriter&) = delete;

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/bytefile.h"
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/text.h"
@@ -111,6 +112,13 @@ void today(char* ymd) {
   ymd[0] = static_cast<char>(tm.tm_year & 0xff);
   ymd[1] = static_cast<char>(tm.tm_mon + 1);
   ymd[2] = static_cast<char>(tm.tm_mday);
+}
+
+// Reports an open that failed with `errnum`. Opening without following links
+// fails with ELOOP on a symbolic link, whose message would speak of a loop.
+[[noreturn]] void fail_open(const std::string& path, int errnum) {
+  if (errnum == ELOOP) throw Error("cannot open " + path + ": a symbolic link (not followed)");
+  fail_errno("cannot open", path, errnum);
 }
 
 std::string not_a_table(std::string_view why) { return "not a dBASE table (" + std::string(why) + ")"; }
@@ -249,7 +257,7 @@ struct Table::Impl {
   }
 
   void need_memo() {
-    if (!memo_fd) fail_errno("cannot open", memo_path, memo_errno != 0 ? memo_errno : ENOENT);
+    if (!memo_fd) fail_open(memo_path, memo_errno != 0 ? memo_errno : ENOENT);
   }
 
   // Writes the pending texts, each from the start of its block, followed by
@@ -331,22 +339,36 @@ struct Table::Impl {
 
 namespace {
 
-void open_table(Table::Impl& t, const std::string& given) {
-  t.path = table_name(given);
-  bool read_only = false;
-  t.fd = UniqueFd(::open(t.path.c_str(), O_RDWR | O_CLOEXEC));
-  if (!t.fd && (errno == EACCES || errno == EROFS)) {
-    t.fd = UniqueFd(::open(t.path.c_str(), O_RDONLY | O_CLOEXEC));
-    read_only = true;
+// How the files of a table are opened: `own`, only the program's own file
+// (no link followed, no file with another name); `writable`, for writing too.
+struct OpenMode {
+  bool own;
+  bool writable;
+};
+
+// A file that has another name as well is written only through its own name:
+// writing it would change what the other name holds.
+void check_own_file(const struct stat& st, const std::string& path, OpenMode mode) {
+  if (mode.own && mode.writable && st.st_nlink > 1) {
+    throw Error("cannot open " + path + ": a file of more than one name (hard link)");
   }
-  if (!t.fd) fail_errno("cannot open", t.path, errno);
+}
+
+void lock_table(Table::Impl& t) {
   if (::flock(t.fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) fail_file(t.path, "in use by another program");
     fail_errno("cannot lock", t.path, errno);
   }
+}
+
+// Reads the header of the open table file t.fd and opens its memo file,
+// unless t.memo_fd is open already.
+void load_table(Table::Impl& t, OpenMode mode) {
   struct stat st {};
   if (::fstat(t.fd.get(), &st) != 0) fail_errno("cannot open", t.path, errno);
+  if (S_ISDIR(st.st_mode)) fail_errno("cannot open", t.path, EISDIR);
   if (!S_ISREG(st.st_mode)) fail_file(t.path, "not a dBASE table (not a regular file)");
+  check_own_file(st, t.path, mode);
   const auto size = static_cast<std::uint64_t>(st.st_size);
 
   unsigned char h[32];
@@ -407,13 +429,17 @@ void open_table(Table::Impl& t, const std::string& given) {
                                     [](const Field& f) { return f.type == 'M'; });
   if (has_memo) {
     t.memo_path = memo_name(t.path);
-    t.memo_fd = UniqueFd(::open(t.memo_path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC));
+    if (!t.memo_fd) {
+      const int flags = (mode.writable ? O_RDWR : O_RDONLY) | (mode.own ? O_NOFOLLOW : 0) | O_CLOEXEC;
+      t.memo_fd = UniqueFd(::open(t.memo_path.c_str(), flags));
+    }
     if (!t.memo_fd) {
       t.memo_errno = errno;
     } else {
       unsigned char m[4];
       struct stat ms {};
       if (::fstat(t.memo_fd.get(), &ms) != 0) fail_errno("cannot open", t.memo_path, errno);
+      check_own_file(ms, t.memo_path, mode);
       if (read_full(t.memo_fd.get(), reinterpret_cast<char*>(m), 4, 0, t.memo_path) != 4) {
         fail_file(t.memo_path, "not a memo file (shorter than its header)");
       }
@@ -427,16 +453,22 @@ void open_table(Table::Impl& t, const std::string& given) {
   }
 }
 
-// Creates (or truncates) `path` and writes `bytes` to it.
-void write_new_file(const std::string& path, std::string_view bytes) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd) fail_errno("cannot create", path, errno);
-  write_at(fd.get(), bytes.data(), bytes.size(), 0, path);
-  if (const int err = fd.close(); err != 0) fail_errno("cannot write", path, err);
+void open_table(Table::Impl& t, const std::string& given, Table::Access access) {
+  t.path = table_name(given);
+  OpenMode mode{access == Table::Access::kUpdate, access == Table::Access::kUpdate};
+  const int no_link = mode.own ? O_NOFOLLOW : 0;
+  if (mode.writable) {
+    t.fd = UniqueFd(::open(t.path.c_str(), O_RDWR | no_link | O_CLOEXEC));
+    if (!t.fd && (errno == EACCES || errno == EROFS)) mode.writable = false;
+  }
+  if (!mode.writable) t.fd = UniqueFd(::open(t.path.c_str(), O_RDONLY | no_link | O_CLOEXEC));
+  if (!t.fd) fail_open(t.path, errno);
+  lock_table(t);
+  load_table(t, mode);
 }
 
-// Writes a new, empty table file (and memo file) from normalised fields.
-void write_new_table(const std::string& path, const std::vector<FieldSpec>& specs) {
+// The header of a new, empty table from normalised fields.
+std::string new_table_header(const std::string& path, const std::vector<FieldSpec>& specs) {
   const bool has_memo = std::any_of(specs.begin(), specs.end(),
                                     [](const FieldSpec& f) { return f.type == 'M'; });
   std::size_t rec_len = 1;
@@ -460,12 +492,7 @@ void write_new_table(const std::string& path, const std::vector<FieldSpec>& spec
     d[17] = static_cast<char>(specs[i].decimals);
   }
   out[header_len - 1] = '\x0d';
-
-  write_new_file(path, out);
-  if (has_memo) {
-    const char first[4] = {1, 0, 0, 0};
-    write_new_file(memo_name(path), std::string_view(first, sizeof first));
-  }
+  return out;
 }
 
 std::vector<FieldSpec> normalise(const std::string& path, const std::vector<FieldSpec>& given) {
@@ -495,7 +522,10 @@ std::vector<FieldSpec> normalise(const std::string& path, const std::vector<Fiel
 
 }  // namespace
 
-Table::Table(const std::string& path) : impl_(std::make_unique<Impl>()) { open_table(*impl_, path); }
+Table::Table(const std::string& path, Access access) : impl_(std::make_unique<Impl>()) {
+  open_table(*impl_, path, access);
+}
+Table::Table(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Table::Table(Table&&) noexcept = default;
 Table& Table::operator=(Table&& other) noexcept {
   if (this != &other) {
@@ -705,10 +735,7 @@ void Table::zap() {
   t.modified = true;
   truncate_to(t.fd.get(), t.header_len, t.path);
   if (!t.memo_path.empty()) {
-    if (!t.memo_fd) {
-      t.memo_fd = UniqueFd(::open(t.memo_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-      if (!t.memo_fd) fail_errno("cannot create", t.memo_path, errno);
-    }
+    if (!t.memo_fd) t.memo_fd = create_new_file(t.memo_path, O_RDWR);
     truncate_to(t.memo_fd.get(), 4, t.memo_path);
     t.memo_next = 1;
     t.memo_header_dirty = true;
@@ -802,17 +829,28 @@ void Table::copy_structure_extended(const std::string& path) const {
 
 Table create_table(const std::string& path, const std::vector<FieldSpec>& fields) {
   const std::string name = table_name(path);
-  const std::vector<FieldSpec> specs = normalise(name, fields);
+  const std::string header = new_table_header(name, normalise(name, fields));
+  const bool has_memo = header[0] == '\x83';
   struct stat st {};
-  if (::stat(name.c_str(), &st) == 0) {
-    // Opening it for exclusive use makes sure it is a table no one else holds.
-    Table old(name);
-    old.close();
-    ::unlink(name.c_str());
-    ::unlink(memo_name(name).c_str());
+  const bool replacing = ::lstat(name.c_str(), &st) == 0;
+
+  // The new files are opened once, from their creation on, so that nothing
+  // can take their place between writing them and using them.
+  auto t = std::make_unique<Table::Impl>();
+  t->path = name;
+  t->fd = create_new_file(name, O_RDWR);
+  lock_table(*t);
+  write_at(t->fd.get(), header.data(), header.size(), 0, name);
+  const std::string memo = memo_name(name);
+  if (has_memo) {
+    t->memo_fd = create_new_file(memo, O_RDWR);
+    const char first[4] = {1, 0, 0, 0};
+    write_at(t->memo_fd.get(), first, sizeof first, 0, memo);
+  } else if (replacing) {
+    ::unlink(memo.c_str());
   }
-  write_new_table(name, specs);
-  return Table(name);
+  load_table(*t, OpenMode{true, true});
+  return Table(std::move(t));
 }
 
 Table create_structure_table(const std::string& path) {

@@ -42,11 +42,20 @@ struct Field {
 
 class Table {
  public:
+  // How a table is opened. kUpdate, for the program's own tables: for reading
+  // and writing (read-only when the file allows no writing), and only the
+  // file of that name in the folder: a symbolic link is not followed and a
+  // file that has another name too (a hard link) is not opened, so nothing
+  // is written through a link planted in a table's place. kReadOnly, for an
+  // input such as the base map: only read, also through a symbolic link.
+  enum class Access { kUpdate, kReadOnly };
+
   // Opens an existing table for exclusive use (a name without extension gets
   // ".dbf"; the memo file is the name with ".dbt"). Throws Error when the file is
-  // missing, held by another process, or not a dBASE table whose header agrees
-  // with its size (lengths, record count within the file).
-  explicit Table(const std::string& path);
+  // missing, held by another process, a link that `access` does not take, or
+  // not a dBASE table whose header agrees with its size (lengths, record
+  // count within the file).
+  explicit Table(const std::string& path, Access access = Access::kUpdate);
   Table(Table&&) noexcept;
   // Drops the table it held as the destructor does.
   Table& operator=(Table&&) noexcept;
@@ -120,13 +129,17 @@ class Table {
   struct Impl;
 
  private:
+  friend Table create_table(const std::string& path, const std::vector<FieldSpec>& fields);
+  explicit Table(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 
 // Writes a new, empty table file from `fields` (and its memo file, holding the
-// next-free-block number 1, when a field has type M) and opens it. An existing
-// file of that name is first opened for exclusive use (Error when it is not a
-// table or another process holds it), then deleted with its memo file.
+// next-free-block number 1, when a field has type M) and opens it. The files
+// are created anew as create_new_file (bytefile.h) makes every output: an
+// entry of that name is removed, whatever it holds (a leftover that is no
+// table, a link), unless another program holds it locked (Error "<file>: in
+// use by another program"). Replacing a table removes its old memo file too.
 Table create_table(const std::string& path, const std::vector<FieldSpec>& fields);
 
 // Creates the structure table `path` (FIELD_NAME C 10, FIELD_TYPE C 1,

@@ -339,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(OldCore, BadInput, testing::ValuesIn(old_core_cases()),
 
 std::vector<Case> output_cases() {
   std::vector<Case> cases;
-  // Tables are opened (to check they may be replaced), other files created.
+  // Every output is created anew, tables and other files alike.
   const auto folder_named = [&cases](const char* name, const std::string& operation) {
     std::string case_id = std::string("FolderNamed_") + name;
     case_id.replace(case_id.find('.'), 1, "_");
@@ -353,7 +353,7 @@ std::vector<Case> output_cases() {
   // Every file the run writes, taken by a folder of that name.
   const char* tables[] = {"data.dbf", "au.dbf",   "af.dbf", "em.dbf",   "cs.dbf",      "cr.dbf", "core.dbf",
                           "csau.dbf", "de.dbf",   "id.dbf", "wc.dbf",   "wc10.dbf",    "temp.dbf", "overlay.dbf"};
-  for (const char* name : tables) folder_named(name, "cannot open");
+  for (const char* name : tables) folder_named(name, "cannot create");
   const char* files[] = {"data2.txt", "core.dbt",  "temp.txt", "abstract.txt", "wc10.vec", "batch.txt",
                          "tavlo.txt", "Rao.txt",   "so1.idx",  "so3.idx",      "au.idx",   "au8.idx",
                          "au9.idx",   "nr.idx",    "sc.idx"};

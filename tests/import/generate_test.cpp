@@ -105,21 +105,21 @@ TEST(Generate, ReplacesTablesOfAnEarlierRun) {
   expect_fresh_tables();
 }
 
-TEST(Generate, CsauThatIsNoTableOrHeldEndsTheRun) {
+// A csau.dbf that is no table (left cut short, or another program's file) is
+// replaced like any other; one that another program holds ends the run.
+TEST(Generate, CsauThatIsNoTableIsReplacedAndOneHeldEndsTheRun) {
   TempDir dir;
   write_file("csau.dbf", "some other program's file");
-  EXPECT_EQ(test::error_of(generate), "csau.dbf: not a dBASE table (shorter than a header)");
-  // The tables made before stay.
-  EXPECT_EQ(masked("core.dbf"), dbf_file(kCore, {}));
-  EXPECT_EQ(read_file("csau.dbf"), "some other program's file");
-
-  ::unlink("csau.dbf");
   generate();
+  expect_fresh_tables();
+
   const int fd = ::open("csau.dbf", O_RDONLY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  EXPECT_THROW(generate(), Error);
+  EXPECT_EQ(test::error_of(generate), "csau.dbf: in use by another program");
   ::close(fd);
+  // The tables made before stay.
+  EXPECT_EQ(masked("core.dbf"), dbf_file(kCore, {}));
 }
 
 }  // namespace

@@ -395,10 +395,10 @@ TEST(TableDefinition, CreationReplacesTableAndMemoFile) {
   create_table("core", {{"nr", 'c', 8, 0}}).close();
   EXPECT_NE(::access("core.dbt", F_OK), 0);
 
+  // A file of that name that is no table (a leftover cut short) is replaced too.
   write_file("csau.dbf", "this is no table at all, just some text.........");
-  EXPECT_EQ(test::error_of([] { create_table("csau", {{"nr", 'c', 8, 0}}); }),
-            "csau.dbf: not a dBASE table (unknown version byte)");
-  EXPECT_EQ(read_file("csau.dbf"), "this is no table at all, just some text.........");
+  create_table("csau", {{"nr", 'c', 8, 0}}).close();
+  EXPECT_EQ(masked("csau.dbf"), dbf_header(0x03, 0, {{"NR", 'C', 8, 0}}));
 }
 
 TEST(TableOpen, HeldByAnotherOpenIsAnError) {
