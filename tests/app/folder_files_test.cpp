@@ -1,0 +1,442 @@
+// The working folder's files as a tampered-with, shared or interrupted folder
+// leaves them: every output replaces whatever entry has its name and never
+// writes through a link; one run at a time works in a folder; what an
+// interrupted run leaves behind (a file empty, cut short, or the folder as a
+// kill after any change to a file leaves it) blocks no later run. Each case
+// runs the built program on the demo export and compares the whole folder
+// with a clean run's, byte for byte (the dates of tables masked).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/dbf_bytes.h"
+#include "support/programs.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace w2d {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Finished;
+using test::read_file;
+using test::run_program_in;
+using test::TempDir;
+using test::write_file;
+
+const fs::path kExamples = fs::path(WOS2DBF_SOURCE_DIR) / "examples";
+
+// Every file that a run on the demo export writes, by the kind of its writer.
+const std::vector<std::string> kTables = {"data.dbf", "au.dbf",   "af.dbf", "em.dbf", "cs.dbf",
+                                          "cr.dbf",   "core.dbf", "csau.dbf", "de.dbf", "id.dbf",
+                                          "wc.dbf",   "wc10.dbf", "temp.dbf", "overlay.dbf"};
+const std::vector<std::string> kMemos = {"core.dbt"};
+const std::vector<std::string> kIndexes = {"au.idx", "au8.idx", "au9.idx", "nr.idx", "sc.idx", "so1.idx", "so3.idx"};
+const std::vector<std::string> kLineFiles = {"data2.txt", "temp.txt", "abstract.txt", "batch.txt", "wc10.vec",
+                                             "tavlo.txt"};
+const std::vector<std::string> kEchoFiles = {"Rao.txt"};
+
+std::vector<std::string> all_outputs() {
+  std::vector<std::string> all;
+  for (const auto* kind : {&kTables, &kMemos, &kIndexes, &kLineFiles, &kEchoFiles}) {
+    all.insert(all.end(), kind->begin(), kind->end());
+  }
+  return all;
+}
+
+// A folder holding the demo export and base map.
+void demo_inputs(const fs::path& folder) {
+  fs::create_directories(folder);
+  fs::copy_file(kExamples / "data.txt", folder / "data.txt");
+  fs::copy_file(kExamples / "tavlo.dbf", folder / "tavlo.dbf");
+}
+
+// What a folder holds: each entry by name with its bytes (a table's date
+// masked) when it is a regular file of one name, otherwise what it is.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshot(const fs::path& folder) {
+  Snapshot s;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0) {
+      s[name] = "<gone>";
+    } else if (S_ISLNK(st.st_mode)) {
+      s[name] = "<symbolic link>";
+    } else if (!S_ISREG(st.st_mode)) {
+      s[name] = "<not a file>";
+    } else if (st.st_nlink != 1) {
+      s[name] = "<file of " + std::to_string(st.st_nlink) + " names>";
+    } else {
+      s[name] = e.path().extension() == ".dbf" ? test::masked(e.path().string()) : read_file(e.path().string());
+    }
+  }
+  return s;
+}
+
+// The names whose entries differ between two snapshots, "" when none does.
+std::string differences(const Snapshot& got, const Snapshot& want) {
+  std::string diff;
+  for (const auto& [name, bytes] : want) {
+    const auto it = got.find(name);
+    if (it == got.end()) {
+      diff += " " + name + " (missing)";
+    } else if (it->second != bytes) {
+      diff += " " + name + (it->second.front() == '<' ? " (" + it->second + ")" : " (other bytes)");
+    }
+  }
+  for (const auto& [name, bytes] : got) {
+    if (want.count(name) == 0) diff += " " + name + " (not in the clean run)";
+  }
+  return diff;
+}
+
+// The folder of a complete run on the demo inputs.
+Snapshot clean_run(const fs::path& folder) {
+  demo_inputs(folder);
+  const Finished got = run_program_in(folder.string());
+  EXPECT_EQ(got.status, 0) << got.err;
+  return snapshot(folder);
+}
+
+// ---- Running the program in the background ----
+
+// Starts the program in `folder` with standard input, output and error on
+// the descriptors given and `env` ("NAME=value") over this environment.
+pid_t start_program(const fs::path& folder, int in, int out, int err, const std::vector<std::string>& env = {}) {
+  std::vector<std::string> vars(env);
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string var(*e);
+    const std::string name = var.substr(0, var.find('='));
+    bool replaced = false;
+    for (const std::string& v : env) replaced = replaced || v.compare(0, name.size() + 1, name + "=") == 0;
+    if (!replaced) vars.push_back(var);
+  }
+  std::vector<char*> envp;
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string binary = WOS2DBF_BINARY;
+  char* argv[] = {binary.data(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::execve(argv[0], argv, envp.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Waits for `pid`: its exit status, or minus the signal that ended it.
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1000;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// A descriptor of /dev/null, closed when dropped.
+struct DevNull {
+  int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  ~DevNull() { ::close(fd); }
+};
+
+// ---- Links in place of an output ----
+
+enum class Link { kToAFile, kLeadingNowhere, kHard };
+
+struct LinkCase {
+  std::string output;
+  Link link;
+};
+
+std::ostream& operator<<(std::ostream& os, const LinkCase& c) { return os << c.output; }
+
+std::string link_case_name(const testing::TestParamInfo<LinkCase>& info) {
+  std::string name = info.param.link == Link::kToAFile         ? "SymbolicLinkToAFile_"
+                     : info.param.link == Link::kLeadingNowhere ? "SymbolicLinkLeadingNowhere_"
+                                                                : "HardLink_";
+  for (char c : info.param.output) name.push_back(c == '.' ? '_' : c);
+  return name;
+}
+
+std::vector<LinkCase> link_cases() {
+  std::vector<LinkCase> cases;
+  for (const std::string& output : all_outputs()) {
+    for (Link link : {Link::kToAFile, Link::kLeadingNowhere, Link::kHard}) cases.push_back({output, link});
+  }
+  return cases;
+}
+
+class LinkInPlaceOfAnOutput : public testing::TestWithParam<LinkCase> {};
+
+// The output is made anew in the folder as a clean run makes it; the file the
+// link leads to keeps its bytes, and nothing appears beside it.
+TEST_P(LinkInPlaceOfAnOutput, IsReplacedNeverWrittenThrough) {
+  const LinkCase& c = GetParam();
+  TempDir dir;
+  const Snapshot clean = clean_run("clean");
+  const fs::path outside = fs::absolute("outside");
+  fs::create_directory(outside);
+  const std::string kept = "Notes of Ilka Varnow, kept elsewhere.\n";
+  write_file((outside / "notes.txt").string(), kept);
+  demo_inputs("work");
+  const fs::path in_place = fs::path("work") / c.output;
+  switch (c.link) {
+    case Link::kToAFile:
+      fs::create_symlink(outside / "notes.txt", in_place);
+      break;
+    case Link::kLeadingNowhere:
+      fs::create_symlink(outside / "new.txt", in_place);
+      break;
+    case Link::kHard:
+      fs::create_hard_link(outside / "notes.txt", in_place);
+      break;
+  }
+
+  const Finished got = run_program_in("work");
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(differences(snapshot("work"), clean), "");
+  // Outside the folder: the one file as it was, now of one name again.
+  EXPECT_EQ(snapshot(outside), (Snapshot{{"notes.txt", kept}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderFiles, LinkInPlaceOfAnOutput, testing::ValuesIn(link_cases()), link_case_name);
+
+// ---- Leftovers of an interrupted run ----
+
+enum class Leftover { kEmpty, kCutInHalf, kOtherBytes };
+
+struct LeftoverCase {
+  std::string output;
+  Leftover leftover;
+};
+
+std::ostream& operator<<(std::ostream& os, const LeftoverCase& c) { return os << c.output; }
+
+std::string leftover_case_name(const testing::TestParamInfo<LeftoverCase>& info) {
+  std::string name = info.param.leftover == Leftover::kEmpty       ? "Empty_"
+                     : info.param.leftover == Leftover::kCutInHalf ? "CutInHalf_"
+                                                                   : "OtherBytes_";
+  for (char c : info.param.output) name.push_back(c == '.' ? '_' : c);
+  return name;
+}
+
+std::vector<LeftoverCase> leftover_cases() {
+  std::vector<LeftoverCase> cases;
+  for (const auto* kind : {&kTables, &kMemos, &kIndexes}) {
+    for (const std::string& output : *kind) {
+      for (Leftover l : {Leftover::kEmpty, Leftover::kCutInHalf, Leftover::kOtherBytes}) cases.push_back({output, l});
+    }
+  }
+  return cases;
+}
+
+class LeftoverOfAnInterruptedRun : public testing::TestWithParam<LeftoverCase> {};
+
+// A table, memo or index file left empty, cut short (as a full disk or a kill
+// leaves it) or holding other bytes is replaced like any other file.
+TEST_P(LeftoverOfAnInterruptedRun, IsReplacedAsByACleanRun) {
+  const LeftoverCase& c = GetParam();
+  TempDir dir;
+  const Snapshot clean = clean_run("clean");
+  demo_inputs("work");
+  const std::string whole = read_file("clean/" + c.output);
+  ASSERT_GT(whole.size(), 2u);
+  const std::string left = c.leftover == Leftover::kEmpty       ? std::string()
+                           : c.leftover == Leftover::kCutInHalf ? whole.substr(0, whole.size() / 2)
+                                                                : std::string("Left here by a spreadsheet.\r\n");
+  write_file("work/" + c.output, left);
+
+  const Finished got = run_program_in("work");
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(differences(snapshot("work"), clean), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderFiles, LeftoverOfAnInterruptedRun, testing::ValuesIn(leftover_cases()),
+                         leftover_case_name);
+
+// The lists above name every file of a run, so the cases cover each.
+TEST(FolderFiles, OutputListsNameEveryFileOfARun) {
+  TempDir dir;
+  const Snapshot clean = clean_run("clean");
+  std::vector<std::string> names;
+  for (const auto& entry : clean) {
+    if (entry.first != "data.txt" && entry.first != "tavlo.dbf") names.push_back(entry.first);
+  }
+  std::vector<std::string> listed = all_outputs();
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(names, listed);
+}
+
+// ---- Two runs in one folder ----
+
+// Where the first run waits for a key while the second starts.
+struct Hold {
+  const char* name;
+  std::string keys_before;  // the keys the first run has had by then
+  std::string prompt;       // the prompt it waits at
+};
+
+std::ostream& operator<<(std::ostream& os, const Hold& h) { return os << h.name; }
+
+// Reads `fd` into `out` until `out` holds `text` (true), or the output ends
+// or a minute passes without output (false). An empty `text`: to the end.
+bool read_until(int fd, std::string& out, const std::string& text) {
+  while (text.empty() || out.find(text) == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 60000) <= 0) return false;
+    char buf[4096];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return text.empty();
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+class SecondRun : public testing::TestWithParam<Hold> {};
+
+// The second run ends at once with its one line, changing nothing in the
+// folder (it does not even ask for its key); the first, given its keys, ends
+// as a lone run with the same keys does.
+TEST_P(SecondRun, RefusesAndChangesNothingWhileTheFirstGoesOn) {
+  const Hold& h = GetParam();
+  const std::string keys = "xy";  // the explanation's and the closing screen's
+  std::signal(SIGPIPE, SIG_IGN);
+  TempDir dir;
+  demo_inputs("lone");
+  fs::current_path("lone");
+  const Finished lone = test::run_program(keys);
+  fs::current_path(dir.path());
+  ASSERT_EQ(lone.status, 0);
+
+  demo_inputs("work");
+  int in[2], out[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  const int err = ::open("first.err", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t first = start_program("work", in[0], out[1], err);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err);
+  ASSERT_EQ(::write(in[1], h.keys_before.data(), h.keys_before.size()), static_cast<ssize_t>(h.keys_before.size()));
+  std::string transcript;
+  if (!read_until(out[0], transcript, h.prompt)) {
+    ::kill(first, SIGKILL);
+    wait_for(first);
+    FAIL() << "the first run did not reach \"" << h.prompt << "\":\n" << transcript << read_file("first.err");
+  }
+
+  const Snapshot before = snapshot("work");
+  const Finished second = run_program_in("work");
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err, "wos2dbf: " + fs::canonical("work").string() + ": another run is working in this folder\n");
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(differences(snapshot("work"), before), "");
+
+  const std::string rest = keys.substr(h.keys_before.size());
+  EXPECT_EQ(::write(in[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  ::close(in[1]);
+  EXPECT_TRUE(read_until(out[0], transcript, ""));
+  ::close(out[0]);
+  EXPECT_EQ(wait_for(first), 0);
+  EXPECT_EQ(read_file("first.err"), "");
+  EXPECT_EQ(transcript, lone.out);
+  EXPECT_EQ(differences(snapshot("work"), snapshot("lone")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderFiles, SecondRun,
+                         testing::Values(Hold{"WhileTheFirstShowsItsExplanation", "", "Any key >"},
+                                         Hold{"WhileTheFirstShowsItsClosingScreen", "x", " Press any key ... > "}),
+                         [](const testing::TestParamInfo<Hold>& held) { return std::string(held.param.name); });
+
+// ---- Killed after any change to a file, then run again ----
+
+// The program is killed right after its N-th change to a file (see
+// tests/shim), for N = 1, 2, ... until a run gets through; after each kill a
+// second run in the same folder must give a clean run's folder. The runs go
+// in batches, several at a time.
+TEST(FolderFiles, KilledAfterAnyChangeTheNextRunIsClean) {
+  TempDir dir;
+  const Snapshot clean = clean_run("clean");
+  const DevNull null;
+  std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+  if (const char* given = std::getenv("ASAN_OPTIONS"); given != nullptr && *given != '\0') {
+    asan += ":" + std::string(given);
+  }
+  constexpr long long kBatch = 4;
+  constexpr long long kAtMost = 20000;  // far beyond the demo's changes
+  long long killed = 0;
+  long long completed_at = 0;
+  std::vector<std::string> failures;
+  for (long long first = 1; completed_at == 0 && first < kAtMost; first += kBatch) {
+    std::vector<std::pair<long long, pid_t>> runs;
+    for (long long n = first; n < first + kBatch; ++n) {
+      const fs::path folder = "kill" + std::to_string(n);
+      demo_inputs(folder);
+      runs.emplace_back(n, start_program(folder, null.fd, null.fd, null.fd,
+                                         {"LD_PRELOAD=" WOS2DBF_KILL_SHIM,
+                                          "W2D_KILL_AFTER_CHANGES=" + std::to_string(n), asan}));
+    }
+    // Killed runs are run again, each with its standard error kept.
+    std::vector<std::pair<long long, pid_t>> again;
+    for (const auto& [n, pid] : runs) {
+      const int status = wait_for(pid);
+      const std::string folder = "kill" + std::to_string(n);
+      if (status == -SIGKILL) {
+        ++killed;
+        const int err = ::open((folder + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        again.emplace_back(n, start_program(folder, null.fd, null.fd, err));
+        ::close(err);
+      } else if (status == 0) {
+        if (completed_at == 0 || n < completed_at) completed_at = n;
+        const std::string diff = differences(snapshot(folder), clean);
+        if (!diff.empty()) failures.push_back("a run not killed at " + std::to_string(n) + ":" + diff);
+      } else {
+        failures.push_back("the run to be killed at " + std::to_string(n) + " ended with " + std::to_string(status));
+      }
+    }
+    for (const auto& [n, pid] : again) {
+      const int status = wait_for(pid);
+      const std::string folder = "kill" + std::to_string(n);
+      const std::string err = read_file(folder + ".err");
+      const std::string diff = differences(snapshot(folder), clean);
+      if (status != 0 || !err.empty() || !diff.empty()) {
+        failures.push_back("killed after change " + std::to_string(n) + ", then status " + std::to_string(status) +
+                           " " + err + diff);
+      }
+    }
+    for (const auto& run : runs) fs::remove_all("kill" + std::to_string(run.first));
+  }
+  RecordProperty("kill_points", std::to_string(killed));
+  EXPECT_GT(completed_at, 0) << "no run got through";
+  // Every change before the first run that got through was a kill point.
+  EXPECT_EQ(killed, completed_at - 1);
+  // The demo run makes some hundreds of changes; fewer means the kills missed.
+  EXPECT_GT(killed, 100);
+  std::string shown;
+  for (std::size_t i = 0; i < failures.size() && i < 10; ++i) shown += failures[i] + "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failures, the first:\n" << shown;
+}
+
+}  // namespace
+}  // namespace w2d
