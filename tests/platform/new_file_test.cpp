@@ -1,0 +1,174 @@
+// Files made anew and tables opened for writing never write through a link;
+// the folder lock lets one holder in at a time.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/bytefile.h"
+#include "platform/error.h"
+#include "platform/folder_lock.h"
+#include "platform/table.h"
+#include "support/dbf_bytes.h"
+#include "support/test_support.h"
+
+namespace w2d {
+namespace {
+
+namespace fs = std::filesystem;
+using test::error_of;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+const char kKept[] = "Letters of Tomas Ebbesen, kept elsewhere.\n";
+
+// Writes `bytes` to `path` through create_new_file.
+void make_new(const std::string& path, const std::string& bytes) {
+  posix::UniqueFd fd = create_new_file(path, O_WRONLY);
+  ASSERT_EQ(posix::write_all(fd.get(), bytes), 0);
+  ASSERT_EQ(fd.close(), 0);
+}
+
+bool is_link(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+TEST(CreateNewFile, ReplacesLinksWithoutTouchingWhatTheyLeadTo) {
+  TempDir dir;
+  fs::create_directory("elsewhere");
+  write_file("elsewhere/letters.txt", kKept);
+
+  fs::create_symlink(fs::absolute("elsewhere/letters.txt"), "to_file.txt");
+  fs::create_symlink(fs::absolute("elsewhere/new.txt"), "nowhere.txt");
+  fs::create_hard_link("elsewhere/letters.txt", "hard.txt");
+  for (const char* name : {"to_file.txt", "nowhere.txt", "hard.txt"}) {
+    SCOPED_TRACE(name);
+    make_new(name, "new bytes");
+    EXPECT_FALSE(is_link(name));
+    EXPECT_EQ(read_file(name), "new bytes");
+    EXPECT_EQ(fs::hard_link_count(name), 1u);
+  }
+  EXPECT_EQ(read_file("elsewhere/letters.txt"), kKept);
+  EXPECT_EQ(fs::hard_link_count("elsewhere/letters.txt"), 1u);
+  EXPECT_FALSE(fs::exists("elsewhere/new.txt"));
+}
+
+TEST(CreateNewFile, ReplacesAFileWithMode0644) {
+  TempDir dir;
+  write_file("batch.txt", "an earlier run's list, longer than the new one");
+  ::chmod("batch.txt", 0600);
+  const mode_t old_mask = ::umask(022);
+  make_new("batch.txt", "new");
+  ::umask(old_mask);
+  EXPECT_EQ(read_file("batch.txt"), "new");
+  EXPECT_EQ(fs::status("batch.txt").permissions(), fs::perms(0644));
+}
+
+TEST(CreateNewFile, LeavesAFileHeldLockedAndAFolder) {
+  TempDir dir;
+  write_file("held.dbf", "held");
+  const int fd = ::open("held.dbf", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(error_of([] { create_new_file("held.dbf", O_WRONLY); }), "held.dbf: in use by another program");
+  EXPECT_EQ(read_file("held.dbf"), "held");
+  ::close(fd);
+
+  fs::create_directory("folder.idx");
+  EXPECT_EQ(error_of([] { create_new_file("folder.idx", O_WRONLY); }), "cannot create folder.idx: Is a directory");
+  EXPECT_TRUE(fs::is_directory("folder.idx"));
+}
+
+TEST(RemoveFile, RemovesALinkNotWhatItLeadsTo) {
+  TempDir dir;
+  write_file("held.dbf", kKept);
+  const int fd = ::open("held.dbf", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  fs::create_symlink("held.dbf", "temp.dbf");
+  remove_file("temp.dbf");
+  EXPECT_FALSE(is_link("temp.dbf"));
+  EXPECT_EQ(read_file("held.dbf"), kKept);
+  ::close(fd);
+}
+
+// A table of the program's own, opened to be written, is only the file of
+// that name; an input opened to be read may be reached through a link.
+TEST(TableOpen, ForUpdateNoLinkIsFollowedForReadingOneIs) {
+  TempDir dir;
+  fs::create_directory("elsewhere");
+  create_table("elsewhere/map", {{"title", 'c', 20, 0}, {"notes", 'm', 10, 0}}).close();
+  const std::string map = read_file("elsewhere/map.dbf");
+
+  fs::create_symlink(fs::absolute("elsewhere/map.dbf"), "linked.dbf");
+  EXPECT_EQ(error_of([] { Table t("linked.dbf"); }), "cannot open linked.dbf: a symbolic link (not followed)");
+  fs::create_hard_link("elsewhere/map.dbf", "second.dbf");
+  EXPECT_EQ(error_of([] { Table t("second.dbf"); }), "cannot open second.dbf: a file of more than one name (hard link)");
+
+  // Read through the link: the fields and the memo file beside the link.
+  fs::create_symlink(fs::absolute("elsewhere/map.dbt"), "linked.dbt");
+  Table input("linked.dbf", Table::Access::kReadOnly);
+  EXPECT_EQ(input.fields().size(), 2u);
+  EXPECT_EQ(input.count(), 0u);
+  input.close();
+  EXPECT_EQ(read_file("elsewhere/map.dbf"), map);
+}
+
+TEST(TableOpen, ForUpdateAMemoFileThatIsALinkIsNotWritten) {
+  TempDir dir;
+  create_table("core", {{"ab", 'm', 10, 0}}).close();
+  write_file("elsewhere.txt", kKept);
+  ::unlink("core.dbt");
+  fs::create_symlink(fs::absolute("elsewhere.txt"), "core.dbt");
+  Table core("core.dbf");
+  core.append_blank();
+  EXPECT_EQ(error_of([&core] { core.set_memo(0, "An abstract."); }),
+            "cannot open core.dbt: a symbolic link (not followed)");
+  core.close();
+  EXPECT_EQ(read_file("elsewhere.txt"), kKept);
+}
+
+// Emptying a table whose memo file is missing makes the memo file anew,
+// also in place of a link that leads nowhere.
+TEST(TableZap, MakesAMissingMemoFileInTheFolder) {
+  TempDir dir;
+  create_table("core", {{"ab", 'm', 10, 0}}).close();
+  ::unlink("core.dbt");
+  fs::create_directory("elsewhere");
+  fs::create_symlink(fs::absolute("elsewhere/core.dbt"), "core.dbt");
+  Table core("core.dbf");
+  core.zap();
+  core.close();
+  EXPECT_FALSE(is_link("core.dbt"));
+  EXPECT_EQ(read_file("core.dbt"), test::u32(1));
+  EXPECT_TRUE(fs::is_empty("elsewhere"));
+}
+
+TEST(FolderLock, OneHolderAtATimeAndNoFileAppears) {
+  TempDir dir;
+  {
+    const FolderLock first(".");
+    EXPECT_TRUE(first.held());
+    EXPECT_EQ(error_of([] { FolderLock second("."); }),
+              fs::current_path().string() + ": another run is working in this folder");
+    fs::create_directory("sub");
+    EXPECT_EQ(error_of([] { FolderLock other_name("sub/.."); }), "sub/..: another run is working in this folder");
+    // Another folder is free.
+    const FolderLock beside("sub");
+    EXPECT_TRUE(beside.held());
+  }
+  const FolderLock again(".");
+  EXPECT_TRUE(again.held());
+  fs::remove("sub");
+  EXPECT_TRUE(fs::is_empty("."));
+}
+
+}  // namespace
+}  // namespace w2d
