@@ -68,9 +68,9 @@ class Console {
   std::string input_char(int row, int col, const std::string& value, const std::string& at_end);
 
   // Echo file (LF line breaks). Naming closes the file that was open, trims
-  // blanks, adds ".txt" when the name has no extension, and creates or
-  // truncates the file; an empty name just closes it. Naming does not switch
-  // echoing on; switching it off flushes the file and keeps it open.
+  // blanks, adds ".txt" when the name has no extension, and creates the file
+  // anew (see create_new_file); an empty name just closes it. Naming does not
+  // switch echoing on; switching it off flushes the file and keeps it open.
   void set_echo_file(std::string_view name);
   void set_echo(bool on);
   // The reset's console part: echo off and the echo file closed.

@@ -2,7 +2,7 @@
 // are laid out: each line's break comes before its text, so a file begins
 // with a line break and ends with one only when its last line is empty.
 //
-// Call order: construct (creates or truncates the file), line() for every
+// Call order: construct (creates the file anew), line() for every
 // line, close(). The bytes are written raw, without any translation, through
 // a buffer.
 #pragma once
@@ -19,7 +19,7 @@ class LineFile {
   // The line break: a single LF, or CR LF as printer-style files have it.
   enum class Breaks { kLf, kCrLf };
 
-  // Creates `path`, or truncates it when it exists; throws Error
+  // Creates `path` anew (see create_new_file in bytefile.h); throws Error
   // "cannot create <path>: ..." when it cannot.
   explicit LineFile(const std::string& path, Breaks breaks = Breaks::kLf)
       : out_(path, kBufferBytes), break_(breaks == Breaks::kCrLf ? "\r\n" : "\n") {}

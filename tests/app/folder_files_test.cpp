@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -41,22 +42,26 @@ using test::write_file;
 
 const fs::path kExamples = fs::path(WOS2DBF_SOURCE_DIR) / "examples";
 
-// Every file that a run on the demo export writes, by the kind of its writer.
+// Every file that a run on the demo export writes, by the kind of its writer:
+// tables, the memo file, indexes, text files (written a line at a time or
+// copied through a buffer) and the echo file of the screen.
 const std::vector<std::string> kTables = {"data.dbf", "au.dbf",   "af.dbf", "em.dbf", "cs.dbf",
                                           "cr.dbf",   "core.dbf", "csau.dbf", "de.dbf", "id.dbf",
                                           "wc.dbf",   "wc10.dbf", "temp.dbf", "overlay.dbf"};
 const std::vector<std::string> kMemos = {"core.dbt"};
 const std::vector<std::string> kIndexes = {"au.idx", "au8.idx", "au9.idx", "nr.idx", "sc.idx", "so1.idx", "so3.idx"};
-const std::vector<std::string> kLineFiles = {"data2.txt", "temp.txt", "abstract.txt", "batch.txt", "wc10.vec",
+const std::vector<std::string> kTextFiles = {"data2.txt", "temp.txt", "abstract.txt", "batch.txt", "wc10.vec",
                                              "tavlo.txt"};
 const std::vector<std::string> kEchoFiles = {"Rao.txt"};
 
-std::vector<std::string> all_outputs() {
+std::vector<std::string> outputs_of(std::initializer_list<const std::vector<std::string>*> kinds) {
   std::vector<std::string> all;
-  for (const auto* kind : {&kTables, &kMemos, &kIndexes, &kLineFiles, &kEchoFiles}) {
-    all.insert(all.end(), kind->begin(), kind->end());
-  }
+  for (const auto* kind : kinds) all.insert(all.end(), kind->begin(), kind->end());
   return all;
+}
+
+std::vector<std::string> all_outputs() {
+  return outputs_of({&kTables, &kMemos, &kIndexes, &kTextFiles, &kEchoFiles});
 }
 
 // A folder holding the demo export and base map.
@@ -157,32 +162,44 @@ struct DevNull {
   ~DevNull() { ::close(fd); }
 };
 
-// ---- Links in place of an output ----
+// ---- Cases of one output each ----
 
-enum class Link { kToAFile, kLeadingNowhere, kHard };
-
-struct LinkCase {
+// A case about one output: its name and what stands in its place (`kind`,
+// named `kind_name` in the case's name).
+template <typename Kind>
+struct OutputCase {
   std::string output;
-  Link link;
+  Kind kind;
+  const char* kind_name;
 };
 
-std::ostream& operator<<(std::ostream& os, const LinkCase& c) { return os << c.output; }
+template <typename Kind>
+std::ostream& operator<<(std::ostream& os, const OutputCase<Kind>& c) {
+  return os << c.kind_name << " " << c.output;
+}
 
-std::string link_case_name(const testing::TestParamInfo<LinkCase>& info) {
-  std::string name = info.param.link == Link::kToAFile         ? "SymbolicLinkToAFile_"
-                     : info.param.link == Link::kLeadingNowhere ? "SymbolicLinkLeadingNowhere_"
-                                                                : "HardLink_";
+template <typename Kind>
+std::string output_case_name(const testing::TestParamInfo<OutputCase<Kind>>& info) {
+  std::string name = std::string(info.param.kind_name) + "_";
   for (char c : info.param.output) name.push_back(c == '.' ? '_' : c);
   return name;
 }
 
-std::vector<LinkCase> link_cases() {
-  std::vector<LinkCase> cases;
-  for (const std::string& output : all_outputs()) {
-    for (Link link : {Link::kToAFile, Link::kLeadingNowhere, Link::kHard}) cases.push_back({output, link});
+// Every kind for every output.
+template <typename Kind>
+std::vector<OutputCase<Kind>> output_cases(const std::vector<std::string>& outputs,
+                                           const std::vector<std::pair<Kind, const char*>>& kinds) {
+  std::vector<OutputCase<Kind>> cases;
+  for (const std::string& output : outputs) {
+    for (const auto& [kind, name] : kinds) cases.push_back({output, kind, name});
   }
   return cases;
 }
+
+// ---- Links in place of an output ----
+
+enum class Link { kToAFile, kLeadingNowhere, kHard };
+using LinkCase = OutputCase<Link>;
 
 class LinkInPlaceOfAnOutput : public testing::TestWithParam<LinkCase> {};
 
@@ -198,7 +215,7 @@ TEST_P(LinkInPlaceOfAnOutput, IsReplacedNeverWrittenThrough) {
   write_file((outside / "notes.txt").string(), kept);
   demo_inputs("work");
   const fs::path in_place = fs::path("work") / c.output;
-  switch (c.link) {
+  switch (c.kind) {
     case Link::kToAFile:
       fs::create_symlink(outside / "notes.txt", in_place);
       break;
@@ -218,36 +235,17 @@ TEST_P(LinkInPlaceOfAnOutput, IsReplacedNeverWrittenThrough) {
   EXPECT_EQ(snapshot(outside), (Snapshot{{"notes.txt", kept}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(FolderFiles, LinkInPlaceOfAnOutput, testing::ValuesIn(link_cases()), link_case_name);
+INSTANTIATE_TEST_SUITE_P(FolderFiles, LinkInPlaceOfAnOutput,
+                         testing::ValuesIn(output_cases<Link>(all_outputs(),
+                                                              {{Link::kToAFile, "SymbolicLinkToAFile"},
+                                                               {Link::kLeadingNowhere, "SymbolicLinkLeadingNowhere"},
+                                                               {Link::kHard, "HardLink"}})),
+                         output_case_name<Link>);
 
 // ---- Leftovers of an interrupted run ----
 
 enum class Leftover { kEmpty, kCutInHalf, kOtherBytes };
-
-struct LeftoverCase {
-  std::string output;
-  Leftover leftover;
-};
-
-std::ostream& operator<<(std::ostream& os, const LeftoverCase& c) { return os << c.output; }
-
-std::string leftover_case_name(const testing::TestParamInfo<LeftoverCase>& info) {
-  std::string name = info.param.leftover == Leftover::kEmpty       ? "Empty_"
-                     : info.param.leftover == Leftover::kCutInHalf ? "CutInHalf_"
-                                                                   : "OtherBytes_";
-  for (char c : info.param.output) name.push_back(c == '.' ? '_' : c);
-  return name;
-}
-
-std::vector<LeftoverCase> leftover_cases() {
-  std::vector<LeftoverCase> cases;
-  for (const auto* kind : {&kTables, &kMemos, &kIndexes}) {
-    for (const std::string& output : *kind) {
-      for (Leftover l : {Leftover::kEmpty, Leftover::kCutInHalf, Leftover::kOtherBytes}) cases.push_back({output, l});
-    }
-  }
-  return cases;
-}
+using LeftoverCase = OutputCase<Leftover>;
 
 class LeftoverOfAnInterruptedRun : public testing::TestWithParam<LeftoverCase> {};
 
@@ -260,8 +258,8 @@ TEST_P(LeftoverOfAnInterruptedRun, IsReplacedAsByACleanRun) {
   demo_inputs("work");
   const std::string whole = read_file("clean/" + c.output);
   ASSERT_GT(whole.size(), 2u);
-  const std::string left = c.leftover == Leftover::kEmpty       ? std::string()
-                           : c.leftover == Leftover::kCutInHalf ? whole.substr(0, whole.size() / 2)
+  const std::string left = c.kind == Leftover::kEmpty       ? std::string()
+                           : c.kind == Leftover::kCutInHalf ? whole.substr(0, whole.size() / 2)
                                                                 : std::string("Left here by a spreadsheet.\r\n");
   write_file("work/" + c.output, left);
 
@@ -271,8 +269,12 @@ TEST_P(LeftoverOfAnInterruptedRun, IsReplacedAsByACleanRun) {
   EXPECT_EQ(differences(snapshot("work"), clean), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(FolderFiles, LeftoverOfAnInterruptedRun, testing::ValuesIn(leftover_cases()),
-                         leftover_case_name);
+INSTANTIATE_TEST_SUITE_P(FolderFiles, LeftoverOfAnInterruptedRun,
+                         testing::ValuesIn(output_cases<Leftover>(outputs_of({&kTables, &kMemos, &kIndexes}),
+                                                                  {{Leftover::kEmpty, "Empty"},
+                                                                   {Leftover::kCutInHalf, "CutInHalf"},
+                                                                   {Leftover::kOtherBytes, "OtherBytes"}})),
+                         output_case_name<Leftover>);
 
 // The lists above name every file of a run, so the cases cover each.
 TEST(FolderFiles, OutputListsNameEveryFileOfARun) {
