@@ -453,6 +453,17 @@ void load_table(Table::Impl& t, OpenMode mode) {
   }
 }
 
+// Creates a table or memo file anew (see create_new_file). An entry of that
+// name that is neither a file, a link nor a folder (a device, a pipe) is not
+// written into: the run ends with "<path>: <problem> (not a regular file)".
+UniqueFd create_table_file(const std::string& path, std::string_view problem) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    fail_file(path, std::string(problem) + " (not a regular file)");
+  }
+  return create_new_file(path, O_RDWR);
+}
+
 void open_table(Table::Impl& t, const std::string& given, Table::Access access) {
   t.path = table_name(given);
   OpenMode mode{access == Table::Access::kUpdate, access == Table::Access::kUpdate};
@@ -735,7 +746,7 @@ void Table::zap() {
   t.modified = true;
   truncate_to(t.fd.get(), t.header_len, t.path);
   if (!t.memo_path.empty()) {
-    if (!t.memo_fd) t.memo_fd = create_new_file(t.memo_path, O_RDWR);
+    if (!t.memo_fd) t.memo_fd = create_table_file(t.memo_path, "not a memo file");
     truncate_to(t.memo_fd.get(), 4, t.memo_path);
     t.memo_next = 1;
     t.memo_header_dirty = true;
@@ -838,12 +849,12 @@ Table create_table(const std::string& path, const std::vector<FieldSpec>& fields
   // can take their place between writing them and using them.
   auto t = std::make_unique<Table::Impl>();
   t->path = name;
-  t->fd = create_new_file(name, O_RDWR);
+  t->fd = create_table_file(name, "not a dBASE table");
   lock_table(*t);
   write_at(t->fd.get(), header.data(), header.size(), 0, name);
   const std::string memo = memo_name(name);
   if (has_memo) {
-    t->memo_fd = create_new_file(memo, O_RDWR);
+    t->memo_fd = create_table_file(memo, "not a memo file");
     const char first[4] = {1, 0, 0, 0};
     write_at(t->memo_fd.get(), first, sizeof first, 0, memo);
   } else if (replacing) {

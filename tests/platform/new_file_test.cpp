@@ -99,6 +99,19 @@ TEST(RemoveFile, RemovesALinkNotWhatItLeadsTo) {
   ::close(fd);
 }
 
+// A pipe (or device) in place of a table or memo file is no file to write a
+// table into: the creation ends with the report and leaves it.
+TEST(CreateTable, WritesNoTableIntoAPipe) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo("wc.dbf", 0644), 0);
+  EXPECT_EQ(error_of([] { create_table("wc", {{"wc", 'c', 60, 0}}); }), "wc.dbf: not a dBASE table (not a regular file)");
+  ASSERT_EQ(::mkfifo("core.dbt", 0644), 0);
+  EXPECT_EQ(error_of([] { create_table("core", {{"ab", 'm', 10, 0}}); }),
+            "core.dbt: not a memo file (not a regular file)");
+  EXPECT_EQ(fs::status("wc.dbf").type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::status("core.dbt").type(), fs::file_type::fifo);
+}
+
 // A table of the program's own, opened to be written, is only the file of
 // that name; an input opened to be read may be reached through a link.
 TEST(TableOpen, ForUpdateNoLinkIsFollowedForReadingOneIs) {
