@@ -808,8 +808,9 @@ std::string Console::plain_screen() const {
 void Console::update_terminal() {
   if (!terminal_ && !dumb_) {
     pending_.clear();
-    if (g_term.redraw) {
+    if (g_term.redraw || g_term.back) {
       g_term.redraw = 0;
+      g_term.back = 0;
       drain_wake_pipe();
     }
     return;

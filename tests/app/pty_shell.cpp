@@ -36,7 +36,8 @@ void write_all(int fd, std::string_view bytes) {
 }
 
 // Reports of the shell to the test: 'P' and the program's process id once it
-// runs, 'S' when the program stopped, 'X' and its status when it ended.
+// runs, 'S' when the program stopped, 'C' when a command is done, 'X' and its
+// status when it ended.
 void report(int fd, char what, int value) {
   char msg[1 + sizeof value];
   msg[0] = what;
@@ -44,10 +45,41 @@ void report(int fd, char what, int value) {
   write_all(fd, std::string_view(msg, sizeof msg));
 }
 
+// "kill -N %1\n", without the library (the shell is a forked copy).
+std::size_t format_kill(int sig, char* out) {
+  const char head[] = "kill -";
+  std::size_t n = 0;
+  for (const char* c = head; *c != '\0'; ++c) out[n++] = *c;
+  char digits[12];
+  std::size_t d = 0;
+  do {
+    digits[d++] = static_cast<char>('0' + sig % 10);
+    sig /= 10;
+  } while (sig > 0);
+  while (d > 0) out[n++] = digits[--d];
+  for (const char* c = " %1\n"; *c != '\0'; ++c) out[n++] = *c;
+  return n;
+}
+
+// Reads one command (a letter and a number) from the test; false at the end.
+bool read_command(int fd, char* what, int* value) {
+  char msg[1 + sizeof(int)];
+  std::size_t got = 0;
+  while (got < sizeof msg) {
+    const ssize_t n = ::read(fd, msg + got, sizeof msg - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  *what = msg[0];
+  std::memcpy(value, msg + 1, sizeof(int));
+  return true;
+}
+
 // The shell, in the forked copy of the test process (so only plain system
 // calls here). It never returns.
 [[noreturn]] void run_shell(int slave, int reports, int commands, const char* binary,
-                            char* const* env) {
+                            char* const* env, const char* output_file) {
   for (int fd = 3; fd < 4096; ++fd) {
     if (fd != slave && fd != reports && fd != commands) ::close(fd);
   }
@@ -68,8 +100,11 @@ void report(int fd, char what, int value) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     const int err = ::open("stderr.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = output_file[0] == '\0'
+                        ? slave
+                        : ::open(output_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(slave, 0);
-    ::dup2(slave, 1);
+    ::dup2(out >= 0 ? out : slave, 1);
     ::dup2(err >= 0 ? err : slave, 2);
     for (int fd = 3; fd < 4096; ++fd) ::close(fd);
     char* const argv[] = {const_cast<char*>(binary), nullptr};
@@ -80,36 +115,69 @@ void report(int fd, char what, int value) {
   ::setpgid(program, program);
   ::tcsetpgrp(slave, program);
   report(reports, 'P', program);
+  bool in_front = true;   // the program has the terminal
+  bool stopped = false;
   for (;;) {
     int status = 0;
-    const pid_t got = ::waitpid(program, &status, WUNTRACED);
+    const pid_t got = ::waitpid(program, &status, WUNTRACED | WNOHANG);
     if (got < 0 && errno == EINTR) continue;
     if (got == program && WIFSTOPPED(status)) {
-      ::tcsetpgrp(slave, ::getpgrp());
-      const char stopped[] = "\n[1]+  Stopped                 wos2dbf\n$ ";
-      write_all(slave, stopped);
+      if (in_front) ::tcsetpgrp(slave, ::getpgrp());
+      in_front = false;
+      stopped = true;
+      write_all(slave, PtyShell::kStoppedText);
       report(reports, 'S', 0);
-      char command = 0;
-      ssize_t n = 0;
-      do {
-        n = ::read(commands, &command, 1);
-      } while (n < 0 && errno == EINTR);
-      if (n != 1) {
-        ::kill(-program, SIGKILL);
-        ::_exit(1);
-      }
-      write_all(slave, "fg\nwos2dbf\n");
-      ::tcsetpgrp(slave, program);
-      ::kill(-program, SIGCONT);
       continue;
     }
-    int code = -1;
-    if (got == program && WIFEXITED(status)) code = WEXITSTATUS(status);
-    if (got == program && WIFSIGNALED(status)) code = 128 + WTERMSIG(status);
-    report(reports, 'X', code);
-    ::_exit(0);
+    if (got != 0) {
+      int code = -1;
+      if (got == program && WIFEXITED(status)) code = WEXITSTATUS(status);
+      if (got == program && WIFSIGNALED(status)) code = 128 + WTERMSIG(status);
+      if (in_front) ::tcsetpgrp(slave, ::getpgrp());
+      write_all(slave, PtyShell::kEndedText);
+      report(reports, 'X', code);
+      ::_exit(0);
+    }
+    pollfd wait{commands, POLLIN, 0};
+    if (::poll(&wait, 1, 10) <= 0) continue;
+    char what = 0;
+    int value = 0;
+    if (!read_command(commands, &what, &value)) {
+      ::kill(-program, SIGKILL);
+      ::_exit(1);
+    }
+    if (what == 'f') {
+      write_all(slave, PtyShell::kFgText);
+      ::tcsetpgrp(slave, program);
+      in_front = true;
+      if (stopped) ::kill(-program, SIGCONT);
+    } else if (what == 'b') {
+      write_all(slave, PtyShell::kBgText);
+      if (stopped) ::kill(-program, SIGCONT);
+    } else if (what == 'k') {
+      char text[32];
+      write_all(slave, std::string_view(text, format_kill(value, text)));
+      ::kill(-program, value);
+      if (stopped) ::kill(-program, SIGCONT);
+    }
+    stopped = false;
+    report(reports, 'C', 0);
   }
 }
+
+}  // namespace
+
+const char PtyShell::kStoppedText[] = "\n[1]+  Stopped                 wos2dbf\n$ ";
+const char PtyShell::kFgText[] = "fg\nwos2dbf\n";
+const char PtyShell::kBgText[] = "bg\n[1]+ wos2dbf &\n$ ";
+const char PtyShell::kEndedText[] = "$ ";
+
+std::string PtyShell::kill_text(int sig) {
+  char text[32];
+  return std::string(text, format_kill(sig, text));
+}
+
+namespace {
 
 bool same(const termios& a, const termios& b, std::string& diff) {
   auto flag = [&](const char* name, tcflag_t x, tcflag_t y) {
@@ -134,7 +202,7 @@ std::string settings_difference(const termios& a, const termios& b) {
   return diff;
 }
 
-PtyShell::PtyShell(int rows, int cols) : screen_(rows, cols) {
+PtyShell::PtyShell(int rows, int cols, const Launch& launch) : screen_(rows, cols) {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
     throw std::runtime_error("no pseudo-terminal");
@@ -158,13 +226,16 @@ PtyShell::PtyShell(int rows, int cols) : screen_(rows, cols) {
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "TERM=", 5) != 0) env_text.emplace_back(*e);
   }
-  env_text.emplace_back("TERM=xterm");
+  env_text.emplace_back("TERM=" + launch.term);
   std::vector<char*> env;
   for (std::string& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
 
   shell_ = ::fork();
-  if (shell_ == 0) run_shell(slave_, from_shell[1], to_shell[0], WOS2DBF_BINARY, env.data());
+  if (shell_ == 0) {
+    run_shell(slave_, from_shell[1], to_shell[0], WOS2DBF_BINARY, env.data(),
+              launch.output_file.c_str());
+  }
   ::close(to_shell[0]);
   ::close(from_shell[1]);
   to_shell_ = to_shell[1];
@@ -206,6 +277,7 @@ bool PtyShell::read_report(int timeout_ms) {
   std::memcpy(&value, msg + 1, sizeof value);
   if (msg[0] == 'P') program_ = value;
   if (msg[0] == 'S') stopped_ = true;
+  if (msg[0] == 'C') done_ = true;
   if (msg[0] == 'X') {
     exited_ = true;
     exit_status_ = value;
@@ -220,6 +292,7 @@ void PtyShell::pump(int timeout_ms) {
   const ssize_t n = ::read(master_, buf, sizeof buf);
   if (n > 0) {
     screen_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+    output_.append(buf, static_cast<std::size_t>(n));
     fresh_output_ = true;
   }
 }
@@ -234,6 +307,22 @@ bool PtyShell::wait_for(const std::function<bool()>& done, bool fresh) {
     }
     pump(20);
     while (read_report(0)) {
+    }
+  }
+  return false;
+}
+
+bool PtyShell::wait_until(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    pump(exited_ ? 0 : 20);
+    while (read_report(0)) {
+    }
+    if (exited_) {
+      // What it and the shell wrote before the end; nothing more will come.
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) return done();
     }
   }
   return false;
@@ -263,11 +352,24 @@ bool PtyShell::wait_stopped() {
   return stopped_;
 }
 
-void PtyShell::fg() {
+void PtyShell::command(char what, int value) {
   stopped_ = false;
   fresh_output_ = false;
-  write_all(to_shell_, "f");
+  done_ = false;
+  char msg[1 + sizeof value];
+  msg[0] = what;
+  std::memcpy(msg + 1, &value, sizeof value);
+  write_all(to_shell_, std::string_view(msg, sizeof msg));
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!done_ && !exited_ && std::chrono::steady_clock::now() < deadline) {
+    pump(0);
+    read_report(20);
+  }
 }
+
+void PtyShell::fg() { command('f', 0); }
+void PtyShell::bg() { command('b', 0); }
+void PtyShell::kill_job(int sig) { command('k', sig); }
 
 bool PtyShell::running() {
   while (read_report(0)) {
@@ -283,6 +385,19 @@ int PtyShell::wait_exit() {
   }
   pump(0);
   return exit_status_;
+}
+
+char PtyShell::program_state() const {
+  const std::string path = "/proc/" + std::to_string(program_) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return '?';
+  char buf[512];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return '?';
+  const std::string stat(buf, static_cast<std::size_t>(n));
+  const std::size_t paren = stat.rfind(')');  // after the command's name
+  return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
 }
 
 termios PtyShell::settings() const {
