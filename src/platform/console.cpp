@@ -316,6 +316,11 @@ int open_display() {
   return -1;
 }
 
+bool keys_from_terminal_into_pipe() {
+  struct stat out {};
+  return ::isatty(STDIN_FILENO) && ::fstat(STDOUT_FILENO, &out) == 0 && S_ISFIFO(out.st_mode);
+}
+
 bool dumb_terminal() {
   const char* term = std::getenv("TERM");
   return term != nullptr && std::strcmp(term, "dumb") == 0;
@@ -348,8 +353,16 @@ void move_to(std::string& out, int row, int col) {
 }  // namespace
 
 Console::Console() : screen_(kRows, Row(kCols, " ")) {
-  display_fd_ = open_display();
-  if (display_fd_ >= 0) {
+  if (keys_from_terminal_into_pipe()) {
+    // Standard output into a pipe ("| cat", "| tee log"): its reader shows
+    // the plain lines, so they are the screen; the terminal is left to it.
+    display_fd_ = STDOUT_FILENO;
+    g_term.display = display_fd_;
+    dumb_ = true;
+  } else {
+    display_fd_ = open_display();
+  }
+  if (display_fd_ >= 0 && !dumb_) {
     g_term.display = display_fd_;
     if (dumb_terminal()) {
       dumb_ = true;

@@ -15,13 +15,16 @@
 // shown never answer it, and no key is left unread for the shell at the end.
 //
 // Terminals: the screen is shown on the terminal the keys come from (standard
-// input), also when standard output is redirected; what is drawn reaches it
-// when the program is about to wait for a key, clears the screen or ends. A
+// input), also when standard output is redirected to a file; what is drawn
+// reaches it when the program is about to wait for a key, clears the screen
+// or ends. A
 // window of at least 25 rows and 80 columns shows the screen model as it
 // stands, row by row. A smaller window shows it as plain lines (each text
 // whole, wrapped by the terminal), the prompt last, so nothing is cut off. A
 // terminal that cannot place its cursor (TERM=dumb) gets plain lines as they
-// come, the cursor behind a prompt and the line break after the key.
+// come, the cursor behind a prompt and the line break after the key; so does
+// a pipe on standard output while the keys come from a terminal ("| cat"),
+// whose reader shows them.
 //
 // Job control: the terminal is touched only while the program's process
 // group is its foreground group. In the background the screen model goes on

@@ -79,9 +79,9 @@ bool read_command(int fd, char* what, int* value) {
 // The shell, in the forked copy of the test process (so only plain system
 // calls here). It never returns.
 [[noreturn]] void run_shell(int slave, int reports, int commands, const char* binary,
-                            char* const* env, const char* output_file) {
+                            char* const* env, const char* output_file, int output_pipe) {
   for (int fd = 3; fd < 4096; ++fd) {
-    if (fd != slave && fd != reports && fd != commands) ::close(fd);
+    if (fd != slave && fd != reports && fd != commands && fd != output_pipe) ::close(fd);
   }
   ::setsid();
   if (::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(126);
@@ -100,9 +100,9 @@ bool read_command(int fd, char* what, int* value) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     const int err = ::open("stderr.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int out = output_file[0] == '\0'
-                        ? slave
-                        : ::open(output_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = slave;
+    if (output_pipe >= 0) out = output_pipe;
+    if (output_file[0] != '\0') out = ::open(output_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(slave, 0);
     ::dup2(out >= 0 ? out : slave, 1);
     ::dup2(err >= 0 ? err : slave, 2);
@@ -112,6 +112,7 @@ bool read_command(int fd, char* what, int* value) {
     ::_exit(127);
   }
   if (program < 0) ::_exit(126);
+  if (output_pipe >= 0) ::close(output_pipe);
   ::setpgid(program, program);
   ::tcsetpgrp(slave, program);
   report(reports, 'P', program);
@@ -231,13 +232,17 @@ PtyShell::PtyShell(int rows, int cols, const Launch& launch) : screen_(rows, col
   for (std::string& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
 
+  int output[2] = {-1, -1};
+  if (launch.output_pipe && ::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   shell_ = ::fork();
   if (shell_ == 0) {
     run_shell(slave_, from_shell[1], to_shell[0], WOS2DBF_BINARY, env.data(),
-              launch.output_file.c_str());
+              launch.output_file.c_str(), output[1]);
   }
   ::close(to_shell[0]);
   ::close(from_shell[1]);
+  if (output[1] >= 0) ::close(output[1]);
+  pipe_ = output[0];
   to_shell_ = to_shell[1];
   from_shell_ = from_shell[0];
   if (shell_ < 0) throw std::runtime_error("fork");
@@ -254,7 +259,7 @@ PtyShell::~PtyShell() {
     int status = 0;
     ::waitpid(shell_, &status, 0);
   }
-  for (int fd : {master_, slave_, to_shell_, from_shell_}) {
+  for (int fd : {master_, slave_, to_shell_, from_shell_, pipe_}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -286,14 +291,26 @@ bool PtyShell::read_report(int timeout_ms) {
 }
 
 void PtyShell::pump(int timeout_ms) {
-  pollfd p{master_, POLLIN, 0};
-  if (::poll(&p, 1, timeout_ms) <= 0) return;
+  pollfd p[2] = {{master_, POLLIN, 0}, {pipe_, POLLIN, 0}};
+  if (::poll(p, pipe_ >= 0 ? 2 : 1, timeout_ms) <= 0) return;
   char buf[4096];
-  const ssize_t n = ::read(master_, buf, sizeof buf);
-  if (n > 0) {
-    screen_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
-    output_.append(buf, static_cast<std::size_t>(n));
-    fresh_output_ = true;
+  if (p[0].revents != 0) {
+    const ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n > 0) {
+      screen_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+      output_.append(buf, static_cast<std::size_t>(n));
+      fresh_output_ = true;
+    }
+  }
+  if (pipe_ >= 0 && p[1].revents != 0) {
+    const ssize_t n = ::read(pipe_, buf, sizeof buf);
+    if (n > 0) {
+      piped_.append(buf, static_cast<std::size_t>(n));
+      fresh_output_ = true;
+    } else if (n == 0) {
+      ::close(pipe_);  // the program ended
+      pipe_ = -1;
+    }
   }
 }
 
@@ -322,7 +339,7 @@ bool PtyShell::wait_until(const std::function<bool()>& done) {
     if (exited_) {
       // What it and the shell wrote before the end; nothing more will come.
       pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 0) <= 0) return done();
+      if (pipe_ < 0 && ::poll(&p, 1, 0) <= 0) return done();
     }
   }
   return false;
@@ -384,6 +401,8 @@ int PtyShell::wait_exit() {
     read_report(20);
   }
   pump(0);
+  // The pipe of its standard output up to its end.
+  while (exited_ && pipe_ >= 0 && std::chrono::steady_clock::now() < deadline) pump(20);
   return exit_status_;
 }
 

@@ -25,11 +25,12 @@
 namespace w2d::test {
 
 // How the shell starts the program: its terminal type, and where its
-// standard output goes ("" for the terminal; else a file in the current
-// folder, as "wos2dbf > out.txt").
+// standard output goes: the terminal; a file in the current folder, as
+// "wos2dbf > out.txt"; or a pipe that the test reads, as "wos2dbf | cat".
 struct Launch {
   std::string term = "xterm";
-  std::string output_file;
+  std::string output_file;  // "" for none
+  bool output_pipe = false;
 };
 
 class PtyShell {
@@ -77,6 +78,8 @@ class PtyShell {
 
   // Every byte the terminal received so far (the shell's and the program's).
   const std::string& output() const { return output_; }
+  // Every byte the program wrote into the pipe of its standard output.
+  const std::string& piped() const { return piped_; }
 
   // The terminal's settings as the program's terminal has them now.
   termios settings() const;
@@ -95,11 +98,12 @@ class PtyShell {
 
   int master_ = -1, slave_ = -1;
   int to_shell_ = -1, from_shell_ = -1;
+  int pipe_ = -1;  // the reading end of the program's standard output
   pid_t shell_ = -1, program_ = -1;
   termios start_settings_{};
   ScreenEmulator screen_;
   bool fresh_output_ = false;
-  std::string output_;
+  std::string output_, piped_;
   bool stopped_ = false, exited_ = false, done_ = false;
   int exit_status_ = -1;
 };

@@ -458,17 +458,25 @@ TEST_P(Terminal, Run) {
   if (c.folder == Folder::kInputOfPipe) {
     c.steps.front() = c.pipe_step ? c.pipe_step(&pipe_fd_) : key_during_import(&pipe_fd_);
   }
-  const bool dumb = c.launch.term == "dumb";
+  // Plain lines on a dumb terminal or into a pipe: no screen to check, only
+  // where the cursor stands.
+  const bool plain = c.launch.term == "dumb" || c.launch.output_pipe;
   PtyShell sh(c.rows, c.cols, c.launch);
+  auto at_prompt = [&](const Screen& s) {
+    if (!c.launch.output_pipe) return waits_at(sh, s);
+    const std::string& out = sh.piped();
+    return out.size() >= s.prompt.size() &&
+           out.compare(out.size() - s.prompt.size(), s.prompt.size(), s.prompt) == 0;
+  };
   for (std::size_t i = 0; i < c.steps.size(); ++i) {
     const Step& step = c.steps[i];
     SCOPED_TRACE("step " + std::to_string(i + 1) + ", waiting behind \"" + step.at.prompt + "\"");
-    ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, step.at); }))
+    ASSERT_TRUE(sh.wait_for([&] { return at_prompt(step.at); }))
         << "the prompt was not shown; cursor at " << sh.screen().cursor_row() << ","
         << sh.screen().cursor_col() << " behind \"" << sh.screen().before_cursor() << "\"";
     // A key pressed once before would have ended this prompt already.
     ASSERT_TRUE(sh.running()) << "the program did not wait";
-    if (!dumb) expect_shows(sh, step.at);
+    if (!plain) expect_shows(sh, step.at);
     step.act(sh, step.at);
     if (::testing::Test::HasFatalFailure()) return;
   }
@@ -598,6 +606,20 @@ std::vector<Case> cases() {
                    shown(std::string(test::kExplanationTranscript) + question + "y\n" + question +
                          "y\n" + question + PtyShell::kStoppedText + PtyShell::kFgText + "\r" +
                          retry + "n\n" + closing_transcript() + PtyShell::kEndedText));
+       }});
+  // Standard output into a pipe, keys from the terminal ("wos2dbf | cat"):
+  // the pipe gets those plain lines, the terminal nothing of the program's.
+  out.push_back(
+      {"OutputToAPipe", 25, 80, Folder::kEarlierRun,
+       {press(plain_prompt("Any key >"), "a"), press(plain_prompt(retry), "y"),
+        press(plain_prompt(retry), "\r"), press(plain_prompt(retry), "n"),
+        press(plain_prompt(" Press any key ... > "), "q")},
+       0, {"xterm", "", true}, nullptr,
+       [retry](const PtyShell& sh) {
+         const std::string question = kIndent + " There is no file data.txt\n" + retry;
+         EXPECT_EQ(sh.piped(), std::string(test::kExplanationTranscript) + question + "y\n" +
+                                   question + "y\n" + question + "n\n" + closing_transcript());
+         EXPECT_EQ(sh.output(), shown(PtyShell::kEndedText)) << "what reached the terminal";
        }});
   return out;
 }
