@@ -400,9 +400,16 @@ int PtyShell::wait_exit() {
     pump(0);
     read_report(20);
   }
-  pump(0);
-  // The pipe of its standard output up to its end.
-  while (exited_ && pipe_ >= 0 && std::chrono::steady_clock::now() < deadline) pump(20);
+  // Everything up to the shell's text after the end, and the pipe of the
+  // program's standard output up to its end.
+  auto ended_text_read = [&] {
+    const std::size_t n = sizeof kEndedText - 1;
+    return output_.size() >= n && output_.compare(output_.size() - n, n, kEndedText) == 0;
+  };
+  while (exited_ && (!ended_text_read() || pipe_ >= 0) &&
+         std::chrono::steady_clock::now() < deadline) {
+    pump(20);
+  }
   return exit_status_;
 }
 
