@@ -326,6 +326,13 @@ void start_import(PtyShell& sh, int fd) {
   ASSERT_TRUE(sh.wait_for([&] { return bytes_in(fd) == 0; }, false));
 }
 
+// The import begun, then Ctrl-Z while it waits for the rest of the export.
+void stop_during_import(PtyShell& sh, int fd) {
+  start_import(sh, fd);
+  if (::testing::Test::HasFatalFailure()) return;
+  stop(sh);
+}
+
 void finish_import(PtyShell& sh, int* fd) {
   write_bytes(*fd, read_file((kExamples / "data.txt").string()).substr(1));
   ASSERT_TRUE(sh.wait_for([&] { return bytes_in(*fd) == 0; }, false));
@@ -339,9 +346,7 @@ void finish_import(PtyShell& sh, int* fd) {
 // anything; then fg.
 Step background_during_import(int* pipe_fd) {
   return {explanation(), [pipe_fd](PtyShell& sh, const Screen&) {
-            start_import(sh, *pipe_fd);
-            if (::testing::Test::HasFatalFailure()) return;
-            stop(sh);
+            stop_during_import(sh, *pipe_fd);
             if (::testing::Test::HasFatalFailure()) return;
             const std::size_t mark = sh.output().size();
             sh.bg();
@@ -361,9 +366,7 @@ Step background_during_import(int* pipe_fd) {
 // front again.
 Step background_and_front_during_import(int* pipe_fd) {
   return {explanation(), [pipe_fd](PtyShell& sh, const Screen&) {
-            start_import(sh, *pipe_fd);
-            if (::testing::Test::HasFatalFailure()) return;
-            stop(sh);
+            stop_during_import(sh, *pipe_fd);
             if (::testing::Test::HasFatalFailure()) return;
             sh.bg();
             // It went on and waits on the pipe again, in the background.
@@ -377,9 +380,7 @@ Step background_and_front_during_import(int* pipe_fd) {
 // background.
 Step kill_during_import(int* pipe_fd, int sig) {
   return {explanation(), [pipe_fd, sig](PtyShell& sh, const Screen&) {
-            start_import(sh, *pipe_fd);
-            if (::testing::Test::HasFatalFailure()) return;
-            stop(sh);
+            stop_during_import(sh, *pipe_fd);
             if (::testing::Test::HasFatalFailure()) return;
             const std::size_t mark = sh.output().size();
             sh.bg();
