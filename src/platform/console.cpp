@@ -1,7 +1,7 @@
 // The text console: a 25 x 80 screen model, drawn with plain VT100 sequences
-// when standard input and output are a terminal (no alternate screen, so the
-// last screen stays readable after the program ends), single-key input
-// through termios, and the echo file.
+// on the terminal of standard input (no alternate screen, so the last screen
+// stays readable after the program ends), single-key input through termios,
+// job control done as full-screen programs do it, and the echo file.
 #include "platform/console.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,26 +27,45 @@ namespace {
 
 // What the signal handlers need: the terminal's own settings and the key
 // mode (no echo, no line buffering; signal keys such as Ctrl-C and Ctrl-Z
-// still work), whether the console holds the terminal in key mode, and a
-// pipe that wakes the key wait when the screen is to be drawn again.
+// still work), whether the console wants key mode and whether the terminal
+// has it now, where the screen is drawn, and a pipe that wakes the key wait
+// when the screen is to be drawn again.
+//
+// The program touches the terminal (draws, reads keys, changes or restores
+// its settings, discards type-ahead) only while its process group is the
+// terminal's foreground group. In the background the shell owns the
+// terminal and its settings; changing them from there would stop the
+// program (SIGTTOU), and drawing would write over the shell.
 struct TerminalState {
   termios saved{};
   termios keys{};
-  volatile std::sig_atomic_t key_mode = 0;
-  volatile std::sig_atomic_t drawing = 0;  // the screen is drawn on standard output
-  volatile std::sig_atomic_t redraw = 0;   // resumed or resized: draw the screen anew
+  volatile std::sig_atomic_t key_mode = 0;  // the console wants key mode while in front
+  volatile std::sig_atomic_t applied = 0;   // the terminal has the key mode's settings now
+  volatile std::sig_atomic_t drawing = 0;   // the screen is drawn on the display
+  volatile std::sig_atomic_t redraw = 0;    // resized or back in front: draw the screen anew
+  volatile std::sig_atomic_t back = 0;      // the shell had the terminal meanwhile
+  int display = STDOUT_FILENO;              // where the screen is drawn
   int wake[2] = {-1, -1};
 };
 TerminalState g_term;
 
 const int kRestoreSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// Everything below runs in signal handlers and uses only async-signal-safe
-// calls.
+// Everything below up to the handlers' installation runs in signal handlers
+// too and uses only async-signal-safe calls.
+
+// Whether the program is in front: its process group is the foreground group
+// of the terminal the keys come from. A standard input that is no terminal,
+// or not the controlling one, has no foreground group to wait for.
+bool in_front() {
+  const pid_t front = ::tcgetpgrp(STDIN_FILENO);
+  return front < 0 || front == ::getpgrp();
+}
+
 void write_newline() {
   if (!g_term.drawing) return;
   const char nl[] = "\r\n";
-  ssize_t ignored = ::write(STDOUT_FILENO, nl, 2);
+  ssize_t ignored = ::write(g_term.display, nl, 2);
   (void)ignored;
 }
 
@@ -57,24 +77,45 @@ void request_redraw() {
   }
 }
 
-// Key mode again after a stop; a program continued in the background leaves
-// the terminal alone (reading it stops the program until it is in front).
-void resume_key_mode() {
-  if (g_term.key_mode && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.keys);
+// In front with key mode wanted: the terminal gets it (again).
+void apply_key_mode() {
+  if (g_term.key_mode && !g_term.applied &&
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.keys) == 0) {
+    g_term.applied = 1;
   }
+}
+
+// Gives the terminal its own settings back, from the front only.
+void give_back_settings() {
+  if (g_term.applied && in_front()) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.saved);
+    g_term.applied = 0;
+    write_newline();
+  }
+}
+
+// Going on after a stop: key mode again when the program is in front; a
+// program continued in the background leaves the terminal alone (it stops
+// again when it wants a key). Either way the whole screen is drawn anew once
+// it is in front.
+void resume_key_mode() {
+  if (in_front()) apply_key_mode();
+  g_term.back = 1;
   request_redraw();
 }
 
+// TERM, HUP, INT, QUIT: the terminal's settings back (from the front only),
+// then the signal ends the process as it would have without the handler:
+// SA_RESETHAND has put back the default action. SIGTTOU is held while the
+// handler runs, so nothing here can stop the process.
 extern "C" void restore_and_reraise(int sig) {
-  if (g_term.key_mode) {
+  if (g_term.applied && in_front()) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.saved);
     ::tcflush(STDIN_FILENO, TCIFLUSH);
-    g_term.key_mode = 0;
     write_newline();
   }
-  // SA_RESETHAND has put back the default action: the signal ends the
-  // process as it would have without the handler.
+  g_term.applied = 0;
+  g_term.key_mode = 0;
   ::raise(sig);
 }
 
@@ -82,10 +123,8 @@ extern "C" void restore_and_reraise(int sig) {
 // it would without the handler; when it goes on, key mode and the screen.
 extern "C" void on_suspend(int) {
   const int saved_errno = errno;
-  if (g_term.key_mode) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.saved);
-    write_newline();
-  }
+  give_back_settings();
+  g_term.applied = 0;
   struct sigaction stop {};
   struct sigaction mine {};
   stop.sa_handler = SIG_DFL;
@@ -103,7 +142,7 @@ extern "C" void on_suspend(int) {
   errno = saved_errno;
 }
 
-// Continued (after a stop by Ctrl-Z, by SIGSTOP or by the shell's fg).
+// Continued (after a stop by Ctrl-Z, by SIGSTOP, or by the shell's fg or bg).
 extern "C" void on_continue(int) {
   const int saved_errno = errno;
   resume_key_mode();
@@ -116,15 +155,28 @@ extern "C" void on_resize(int) {
   errno = saved_errno;
 }
 
-// The handled signals wait while the console changes the terminal's mode, so
-// that a handler never sees the mode half changed.
+// The handled signals, which wait for one another.
+sigset_t handled_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kRestoreSignals) sigaddset(&set, sig);
+  for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&set, sig);
+  return set;
+}
+
+// Signals wait while the console changes the terminal's mode, so that a
+// handler never sees the mode half changed; a stop (Ctrl-Z) alone waits
+// while it draws, so that none falls between the look at the foreground
+// group and the drawing.
 class HeldSignals {
  public:
-  HeldSignals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int sig : kRestoreSignals) sigaddset(&held, sig);
-    for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&held, sig);
+  enum Which { kAll, kStop };
+  explicit HeldSignals(Which which = kAll) {
+    sigset_t held = handled_signals();
+    if (which == kStop) {
+      sigemptyset(&held);
+      sigaddset(&held, SIGTSTP);
+    }
     ::sigprocmask(SIG_BLOCK, &held, &before_);
   }
   ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -140,15 +192,18 @@ void install_handlers() {
   if (installed) return;
   installed = true;
   if (::pipe2(g_term.wake, O_NONBLOCK | O_CLOEXEC) != 0) g_term.wake[0] = g_term.wake[1] = -1;
+  // No handler runs inside another, and none can be stopped by SIGTTOU.
+  sigset_t mask = handled_signals();
+  sigaddset(&mask, SIGTTOU);
   for (int sig : kRestoreSignals) {
     struct sigaction sa {};
     sa.sa_handler = restore_and_reraise;
     sa.sa_flags = static_cast<int>(SA_RESETHAND);
-    sigemptyset(&sa.sa_mask);
+    sa.sa_mask = mask;
     ::sigaction(sig, &sa, nullptr);
   }
   struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
+  sa.sa_mask = mask;
   sa.sa_flags = SA_RESTART;
   // A shell without job control starts programs with SIGTSTP ignored: keep it so.
   struct sigaction tstp {};
@@ -162,27 +217,48 @@ void install_handlers() {
   ::sigaction(SIGWINCH, &sa, nullptr);
 }
 
+// Seen in the background: the shell has the terminal and its own settings;
+// once in front again, key mode and the whole screen anew.
+void note_background() {
+  g_term.applied = 0;
+  g_term.back = 1;
+  g_term.redraw = 1;
+}
+
+// Key mode, taken and set only in front: the settings the program finds in
+// the background are the shell's, not those to give back at the end.
 void enter_key_mode() {
-  if (g_term.key_mode) return;
-  termios t{};
-  if (::tcgetattr(STDIN_FILENO, &t) != 0) return;
   install_handlers();
   HeldSignals held;
-  g_term.saved = t;
-  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  g_term.keys = t;
-  if (::tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) g_term.key_mode = 1;
+  if (!in_front()) {
+    note_background();
+    return;
+  }
+  if (!g_term.key_mode) {
+    termios t{};
+    if (::tcgetattr(STDIN_FILENO, &t) != 0) return;
+    g_term.saved = t;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    g_term.keys = t;
+    g_term.applied = 0;
+    g_term.key_mode = 1;
+  }
+  apply_key_mode();
 }
 
 // Gives the terminal its own settings back; keys typed but not read are
-// discarded, so that none of them reaches the shell.
+// discarded, so that none of them reaches the shell. In the background the
+// shell has its settings already.
 void leave_key_mode() {
   if (!g_term.key_mode) return;
   HeldSignals held;
-  ::tcflush(STDIN_FILENO, TCIFLUSH);
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.saved);
+  if (g_term.applied && in_front()) {
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.saved);
+  }
+  g_term.applied = 0;
   g_term.key_mode = 0;
 }
 
@@ -192,9 +268,20 @@ void drain_wake_pipe() {
   }
 }
 
+// The program is in the background and a key is due: it stops as a read of
+// the terminal would stop it (SIGTTIN to its process group) until the shell
+// brings it to the front. Where no stop comes (SIGTTIN ignored, or an
+// orphaned process group), it waits a moment and the caller looks again.
+void wait_for_front() {
+  ::kill(0, SIGTTIN);
+  pollfd wake{g_term.wake[0], POLLIN, 0};
+  (void)::poll(&wake, g_term.wake[0] >= 0 ? 1 : 0, 200);
+  drain_wake_pipe();
+}
+
 // Writes to the terminal. A failure is ignored: a terminal that went away
 // leaves nothing to show anything on, and the run goes on.
-void write_terminal(std::string_view bytes) { (void)posix::write_all(STDOUT_FILENO, bytes); }
+void write_terminal(std::string_view bytes) { (void)posix::write_all(g_term.display, bytes); }
 
 // One byte from a descriptor; -1 at the end of input or on a read error.
 int read_byte(int fd) {
@@ -207,10 +294,36 @@ int read_byte(int fd) {
   }
 }
 
-bool default_terminal() {
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
+// The terminal the keys come from, to show the screen on: standard output
+// when it is that terminal, else that terminal opened anew (standard output
+// redirected). -1 when standard input is no terminal or it cannot be opened.
+int open_display() {
+  struct stat in {};
+  if (!::isatty(STDIN_FILENO) || ::fstat(STDIN_FILENO, &in) != 0) return -1;
+  struct stat out {};
+  if (::isatty(STDOUT_FILENO) && ::fstat(STDOUT_FILENO, &out) == 0 && out.st_rdev == in.st_rdev) {
+    return STDOUT_FILENO;
+  }
+  char name[256];
+  if (::ttyname_r(STDIN_FILENO, name, sizeof name) == 0) {
+    const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_rdev == in.st_rdev) return fd;
+    if (fd >= 0) ::close(fd);
+  }
+  // The controlling terminal, when standard input is that one.
+  if (::tcgetpgrp(STDIN_FILENO) >= 0) return ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  return -1;
+}
+
+bool keys_from_terminal_into_pipe() {
+  struct stat out {};
+  return ::isatty(STDIN_FILENO) && ::fstat(STDOUT_FILENO, &out) == 0 && S_ISFIFO(out.st_mode);
+}
+
+bool dumb_terminal() {
   const char* term = std::getenv("TERM");
-  return term == nullptr || std::strcmp(term, "dumb") != 0;
+  return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
 constexpr int kEscape = 27;
@@ -240,8 +353,25 @@ void move_to(std::string& out, int row, int col) {
 }  // namespace
 
 Console::Console() : screen_(kRows, Row(kCols, " ")) {
-  set_terminal(default_terminal());
-  transcript_ = terminal_ ? nullptr : stdout;
+  if (keys_from_terminal_into_pipe()) {
+    // Standard output into a pipe ("| cat", "| tee log"): its reader shows
+    // the plain lines, so they are the screen; the terminal is left to it.
+    display_fd_ = STDOUT_FILENO;
+    g_term.display = display_fd_;
+    dumb_ = true;
+  } else {
+    display_fd_ = open_display();
+  }
+  if (display_fd_ >= 0 && !dumb_) {
+    g_term.display = display_fd_;
+    if (dumb_terminal()) {
+      dumb_ = true;
+    } else {
+      set_terminal(true);
+    }
+  }
+  // Standard output that does not show the screen gets its plain lines.
+  transcript_ = display_fd_ == STDOUT_FILENO ? nullptr : stdout;
 }
 
 Console::~Console() {
@@ -289,11 +419,9 @@ void Console::line(std::string_view text) {
   if (output_on_) {
     newline();
     put(text);
-    if (terminal_) {
-      draw_cursor();
-    } else {
-      to_transcript(0, text);
-    }
+    if (terminal_) draw_cursor();
+    if (dumb_) to_plain_lines(0, text);
+    to_transcript(0, text);
   }
   if (echo_on_ && echo_) {
     echo_->write('\n');
@@ -332,17 +460,16 @@ void Console::say(int row, int col, std::string_view text) {
   cur_row_ = std::clamp(row, 0, kRows - 1);
   cur_col_ = std::clamp(col, 0, kCols - 1);
   put(text);
-  if (terminal_) {
-    draw_cursor();
-  } else {
-    to_transcript(col, text);
-  }
+  if (terminal_) draw_cursor();
+  if (dumb_) to_plain_lines(col, text);
+  to_transcript(col, text);
 }
 
 void Console::wait_key(std::string_view prompt) {
   discard_typeahead();
   line(prompt);
   next_key();
+  end_plain_line("");
 }
 
 std::string Console::input_char(int row, int col, const std::string& value,
@@ -360,19 +487,28 @@ std::string Console::input_char(int row, int col, const std::string& value,
   };
   discard_typeahead();
   show(value);
+  if (dumb_) plain_field(field_col);
+  std::string answer;
   for (;;) {
     const std::string key = next_key();
     if (key.empty()) {
       show(at_end);
-      return at_end;
+      answer = at_end;
+      break;
     }
     const unsigned char first = static_cast<unsigned char>(key[0]);
-    if (first == '\r' || first == '\n' || first == kEscape) return value;
+    if (first == '\r' || first == '\n' || first == kEscape) {
+      answer = value;
+      break;
+    }
     // Other control keys (Tab, Backspace, ...) type nothing: keep waiting.
     if (first < 32 || first == 127) continue;
     show(key);
-    return key;
+    answer = key;
+    break;
   }
+  end_plain_line(answer);
+  return answer;
 }
 
 void Console::close_echo_file() {
@@ -411,10 +547,17 @@ void Console::set_terminal(bool drawn) {
   if (!drawn) {
     pending_.clear();
     leave_key_mode();
+    dumb_ = false;
+    line_open_ = false;
   }
   terminal_ = drawn;
   g_term.drawing = drawn;
-  if (drawn) measure_window();
+  if (drawn) {
+    if (display_fd_ < 0) display_fd_ = STDOUT_FILENO;
+    g_term.display = display_fd_;
+    dumb_ = false;
+    measure_window();
+  }
 }
 
 void Console::set_transcript(std::FILE* out) { transcript_ = out; }
@@ -426,11 +569,15 @@ std::string Console::row_text(int row) const {
 }
 
 void Console::restore_terminal() {
+  end_plain_line("");
   update_terminal();
   if (terminal_ && drawn_) {
+    HeldSignals held(HeldSignals::kStop);
     // Leave the shell's prompt on the row below the cursor, screen kept.
-    write_terminal("\r\n");
-    drawn_ = false;
+    if (in_front()) {
+      write_terminal("\r\n");
+      drawn_ = false;
+    }
   }
   leave_key_mode();
   if (transcript_) std::fflush(transcript_);
@@ -441,7 +588,8 @@ void Console::restore_terminal() {
 // script of keys and keeps every one.
 void Console::discard_typeahead() {
   if (keys_ || !::isatty(STDIN_FILENO)) return;
-  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  HeldSignals held(HeldSignals::kStop);
+  if (in_front()) ::tcflush(STDIN_FILENO, TCIFLUSH);
   pushed_ = -1;
 }
 
@@ -475,11 +623,19 @@ int Console::next_byte(bool rest_of_key) {
 
 // A byte from the terminal, waiting at most timeout_ms (-1: without limit).
 // While it waits, the screen is drawn anew when the window changes size or
-// the program goes on after a stop.
+// the program is in front again. In the background it reads nothing: it
+// stops until it is in front (the rest of a key counts as not coming).
 int Console::read_terminal_byte(int timeout_ms) {
-  enter_key_mode();
+  install_handlers();
   for (;;) {
-    if (g_term.redraw) update_terminal();
+    if (!in_front()) {
+      note_background();
+      if (timeout_ms >= 0) return -1;
+      wait_for_front();
+      continue;
+    }
+    enter_key_mode();
+    if (g_term.redraw || g_term.back) update_terminal();
     pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {g_term.wake[0], POLLIN, 0}};
     const int ready = ::poll(waits, g_term.wake[0] >= 0 ? 2 : 1, timeout_ms);
     if (ready < 0) {
@@ -542,7 +698,7 @@ void Console::take_character_rest(std::string& key) {
 
 void Console::measure_window() {
   winsize ws{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+  if (::ioctl(display_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     window_rows_ = ws.ws_row;
     window_cols_ = ws.ws_col;
   } else {
@@ -658,28 +814,91 @@ std::string Console::plain_screen() const {
 // and its screen reach the terminal together, after the keys typed before
 // it were discarded; in a window smaller than the screen the screen is
 // written whole once rather than after every line. A stop or a change of
-// window size makes the next update draw the whole screen anew.
+// window size makes the next update draw the whole screen anew. In the
+// background nothing is written: the screen model goes on in memory and is
+// drawn whole once the program is in front again (plain lines wait, and
+// the line that was open is written again).
 void Console::update_terminal() {
-  const bool redraw = g_term.redraw;
-  if (redraw) {
-    g_term.redraw = 0;
-    drain_wake_pipe();
-  }
-  if (!terminal_) {
+  if (!terminal_ && !dumb_) {
     pending_.clear();
+    if (g_term.redraw || g_term.back) {
+      g_term.redraw = 0;
+      g_term.back = 0;
+      drain_wake_pipe();
+    }
     return;
   }
-  if (redraw) {
-    measure_window();
-    draw_whole_screen();
-  } else if (plain_ && dirty_) {
-    draw_whole_screen();
+  HeldSignals held(HeldSignals::kStop);
+  if (!in_front()) {
+    note_background();
+    if (terminal_) pending_.clear();
+    return;
   }
-  if (pending_.empty()) return;
+  const bool back = g_term.back;
+  const bool redraw = g_term.redraw || back;
+  if (redraw) {
+    g_term.redraw = 0;
+    g_term.back = 0;
+    drain_wake_pipe();
+  }
+  std::string again;  // plain lines: the open line once more, after the shell's
+  if (terminal_) {
+    if (redraw) {
+      measure_window();
+      draw_whole_screen();
+    } else if (plain_ && dirty_) {
+      draw_whole_screen();
+    }
+  } else if (back && !written_open_.empty()) {
+    again = "\r" + written_open_;
+  }
+  if (pending_.empty() && again.empty()) return;
   // Keys typed while the program works must not echo over the screen.
   if (::isatty(STDIN_FILENO)) enter_key_mode();
+  if (!again.empty()) write_terminal(again);
   write_terminal(pending_);
+  if (dumb_) {
+    const std::size_t nl = pending_.rfind('\n');
+    written_open_ = nl == std::string::npos ? written_open_ + pending_ : pending_.substr(nl + 1);
+  }
   pending_.clear();
+}
+
+// Plain lines on a terminal that cannot place its cursor (TERM=dumb): each
+// text on a line of its own from its column, the line break held back until
+// the next text or the key, so that the cursor waits behind a prompt.
+void Console::to_plain_lines(int col, std::string_view text) {
+  if (line_open_) pending_ += '\n';
+  pending_.append(static_cast<std::size_t>(std::max(col, 0)), ' ');
+  pending_ += text;
+  int cells = 0;
+  for (std::size_t i = 0; i < text.size(); i += utf8_char_size(text, i)) ++cells;
+  open_cells_ = std::max(col, 0) + cells;
+  line_open_ = true;
+}
+
+// Plain lines: the cursor goes to the input field's column, on the open line
+// when the field lies behind its text.
+void Console::plain_field(int col) {
+  if (line_open_ && col >= open_cells_) {
+    pending_.append(static_cast<std::size_t>(col - open_cells_), ' ');
+  } else {
+    if (line_open_) pending_ += '\n';
+    pending_.append(static_cast<std::size_t>(col), ' ');
+  }
+  open_cells_ = col;
+  line_open_ = true;
+}
+
+// Plain lines: after the key, what the key put at the cursor (the field's
+// answer) and the line break, written at once.
+void Console::end_plain_line(std::string_view shown) {
+  if (!dumb_ || !line_open_) return;
+  pending_ += shown;
+  pending_ += '\n';
+  line_open_ = false;
+  open_cells_ = 0;
+  update_terminal();
 }
 
 void Console::to_transcript(int col, std::string_view text) {

@@ -14,13 +14,26 @@
 // Alt key are each read whole. On a terminal, keys typed before a prompt is
 // shown never answer it, and no key is left unread for the shell at the end.
 //
-// Terminals: what is drawn reaches the terminal when the program is about to
-// wait for a key, clears the screen or ends. A window of at least 25 rows and
-// 80 columns shows the screen model as it stands, row by row. A smaller window
-// shows it as plain lines (each text whole, wrapped by the terminal), the
-// prompt last, so nothing is cut off. After Ctrl-Z the terminal has its own settings while the program
-// is stopped; when it goes on, or the window changes size, the screen is
-// drawn again.
+// Terminals: the screen is shown on the terminal the keys come from (standard
+// input), also when standard output is redirected to a file; what is drawn
+// reaches it when the program is about to wait for a key, clears the screen
+// or ends. A
+// window of at least 25 rows and 80 columns shows the screen model as it
+// stands, row by row. A smaller window shows it as plain lines (each text
+// whole, wrapped by the terminal), the prompt last, so nothing is cut off. A
+// terminal that cannot place its cursor (TERM=dumb) gets plain lines as they
+// come, the cursor behind a prompt and the line break after the key; so does
+// a pipe on standard output while the keys come from a terminal ("| cat"),
+// whose reader shows them.
+//
+// Job control: the terminal is touched only while the program's process
+// group is its foreground group. In the background the screen model goes on
+// in memory and nothing is drawn; when a key is due the program stops until
+// it is brought to the front. After Ctrl-Z the terminal has its own settings
+// while the program is stopped. Back in front (fg, with or without SIGCONT),
+// or when the window changes size, key mode is set and the screen is drawn
+// again. TERM, HUP, INT and QUIT end the program in every state, giving the
+// terminal its settings back when it is in front.
 #pragma once
 
 #include <cstdio>
@@ -80,12 +93,14 @@ class Console {
   // standard input when it is not a terminal.
   void set_keys(KeySource keys);
   // Whether the screen model is drawn on a terminal. By default it is when
-  // standard input and output are both terminals and TERM is not "dumb".
+  // standard input is a terminal and TERM is not "dumb"; false also ends the
+  // plain lines of a dumb terminal.
   void set_terminal(bool drawn);
-  // Where the plain-text rendering of the screen goes when it is not drawn
-  // (standard output by default; nullptr for none): every line output while
-  // console output is on as its text and a line feed, and every text written
-  // at a row and column as that many blanks, the text and a line feed.
+  // Where the plain-text rendering of the screen goes (by default standard
+  // output unless standard output is the terminal the screen is shown on;
+  // nullptr for none): every line output while console output is on as its
+  // text and a line feed, and every text written at a row and column as that
+  // many blanks, the text and a line feed.
   void set_transcript(std::FILE* out);
 
   // The screen model, for tests: a row as the bytes of its kCols characters
@@ -114,6 +129,9 @@ class Console {
   void measure_window();
   void update_terminal();
   void to_transcript(int col, std::string_view text);
+  void to_plain_lines(int col, std::string_view text);
+  void plain_field(int col);
+  void end_plain_line(std::string_view shown);
   void close_echo_file();
   void discard_typeahead();
   std::string next_key();
@@ -129,7 +147,12 @@ class Console {
   std::unique_ptr<ByteWriter> echo_;
   KeySource keys_;
   int pushed_ = -1;  // a byte read after a key that belongs to the next one
+  int display_fd_ = -1;  // the terminal the screen is shown on
   bool terminal_ = false;
+  bool dumb_ = false;       // the terminal shows plain lines (TERM=dumb)
+  bool line_open_ = false;  // plain lines: the last line's break is still due
+  int open_cells_ = 0;      // plain lines: the characters on the open line
+  std::string written_open_;  // plain lines: the open line as far as written
   int window_rows_ = kRows, window_cols_ = kCols;
   bool plain_ = false;   // the window is smaller than the screen: plain lines
   bool dirty_ = false;   // plain lines: the screen changed since it was written

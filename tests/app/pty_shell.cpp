@@ -36,7 +36,8 @@ void write_all(int fd, std::string_view bytes) {
 }
 
 // Reports of the shell to the test: 'P' and the program's process id once it
-// runs, 'S' when the program stopped, 'X' and its status when it ended.
+// runs, 'S' when the program stopped, 'C' when a command is done, 'X' and its
+// status when it ended.
 void report(int fd, char what, int value) {
   char msg[1 + sizeof value];
   msg[0] = what;
@@ -44,12 +45,43 @@ void report(int fd, char what, int value) {
   write_all(fd, std::string_view(msg, sizeof msg));
 }
 
+// "kill -N %1\n", without the library (the shell is a forked copy).
+std::size_t format_kill(int sig, char* out) {
+  const char head[] = "kill -";
+  std::size_t n = 0;
+  for (const char* c = head; *c != '\0'; ++c) out[n++] = *c;
+  char digits[12];
+  std::size_t d = 0;
+  do {
+    digits[d++] = static_cast<char>('0' + sig % 10);
+    sig /= 10;
+  } while (sig > 0);
+  while (d > 0) out[n++] = digits[--d];
+  for (const char* c = " %1\n"; *c != '\0'; ++c) out[n++] = *c;
+  return n;
+}
+
+// Reads one command (a letter and a number) from the test; false at the end.
+bool read_command(int fd, char* what, int* value) {
+  char msg[1 + sizeof(int)];
+  std::size_t got = 0;
+  while (got < sizeof msg) {
+    const ssize_t n = ::read(fd, msg + got, sizeof msg - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  *what = msg[0];
+  std::memcpy(value, msg + 1, sizeof(int));
+  return true;
+}
+
 // The shell, in the forked copy of the test process (so only plain system
 // calls here). It never returns.
 [[noreturn]] void run_shell(int slave, int reports, int commands, const char* binary,
-                            char* const* env) {
+                            char* const* env, const char* output_file, int output_pipe) {
   for (int fd = 3; fd < 4096; ++fd) {
-    if (fd != slave && fd != reports && fd != commands) ::close(fd);
+    if (fd != slave && fd != reports && fd != commands && fd != output_pipe) ::close(fd);
   }
   ::setsid();
   if (::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(126);
@@ -68,8 +100,11 @@ void report(int fd, char what, int value) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     const int err = ::open("stderr.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = slave;
+    if (output_pipe >= 0) out = output_pipe;
+    if (output_file[0] != '\0') out = ::open(output_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(slave, 0);
-    ::dup2(slave, 1);
+    ::dup2(out >= 0 ? out : slave, 1);
     ::dup2(err >= 0 ? err : slave, 2);
     for (int fd = 3; fd < 4096; ++fd) ::close(fd);
     char* const argv[] = {const_cast<char*>(binary), nullptr};
@@ -77,39 +112,73 @@ void report(int fd, char what, int value) {
     ::_exit(127);
   }
   if (program < 0) ::_exit(126);
+  if (output_pipe >= 0) ::close(output_pipe);
   ::setpgid(program, program);
   ::tcsetpgrp(slave, program);
   report(reports, 'P', program);
+  bool in_front = true;   // the program has the terminal
+  bool stopped = false;
   for (;;) {
     int status = 0;
-    const pid_t got = ::waitpid(program, &status, WUNTRACED);
+    const pid_t got = ::waitpid(program, &status, WUNTRACED | WNOHANG);
     if (got < 0 && errno == EINTR) continue;
     if (got == program && WIFSTOPPED(status)) {
-      ::tcsetpgrp(slave, ::getpgrp());
-      const char stopped[] = "\n[1]+  Stopped                 wos2dbf\n$ ";
-      write_all(slave, stopped);
+      if (in_front) ::tcsetpgrp(slave, ::getpgrp());
+      in_front = false;
+      stopped = true;
+      write_all(slave, PtyShell::kStoppedText);
       report(reports, 'S', 0);
-      char command = 0;
-      ssize_t n = 0;
-      do {
-        n = ::read(commands, &command, 1);
-      } while (n < 0 && errno == EINTR);
-      if (n != 1) {
-        ::kill(-program, SIGKILL);
-        ::_exit(1);
-      }
-      write_all(slave, "fg\nwos2dbf\n");
-      ::tcsetpgrp(slave, program);
-      ::kill(-program, SIGCONT);
       continue;
     }
-    int code = -1;
-    if (got == program && WIFEXITED(status)) code = WEXITSTATUS(status);
-    if (got == program && WIFSIGNALED(status)) code = 128 + WTERMSIG(status);
-    report(reports, 'X', code);
-    ::_exit(0);
+    if (got != 0) {
+      int code = -1;
+      if (got == program && WIFEXITED(status)) code = WEXITSTATUS(status);
+      if (got == program && WIFSIGNALED(status)) code = 128 + WTERMSIG(status);
+      if (in_front) ::tcsetpgrp(slave, ::getpgrp());
+      write_all(slave, PtyShell::kEndedText);
+      report(reports, 'X', code);
+      ::_exit(0);
+    }
+    pollfd wait{commands, POLLIN, 0};
+    if (::poll(&wait, 1, 10) <= 0) continue;
+    char what = 0;
+    int value = 0;
+    if (!read_command(commands, &what, &value)) {
+      ::kill(-program, SIGKILL);
+      ::_exit(1);
+    }
+    if (what == 'f') {
+      write_all(slave, PtyShell::kFgText);
+      ::tcsetpgrp(slave, program);
+      in_front = true;
+      if (stopped) ::kill(-program, SIGCONT);
+    } else if (what == 'b') {
+      write_all(slave, PtyShell::kBgText);
+      if (stopped) ::kill(-program, SIGCONT);
+    } else if (what == 'k') {
+      char text[32];
+      write_all(slave, std::string_view(text, format_kill(value, text)));
+      ::kill(-program, value);
+      if (stopped) ::kill(-program, SIGCONT);
+    }
+    stopped = false;
+    report(reports, 'C', 0);
   }
 }
+
+}  // namespace
+
+const char PtyShell::kStoppedText[] = "\n[1]+  Stopped                 wos2dbf\n$ ";
+const char PtyShell::kFgText[] = "fg\nwos2dbf\n";
+const char PtyShell::kBgText[] = "bg\n[1]+ wos2dbf &\n$ ";
+const char PtyShell::kEndedText[] = "$ ";
+
+std::string PtyShell::kill_text(int sig) {
+  char text[32];
+  return std::string(text, format_kill(sig, text));
+}
+
+namespace {
 
 bool same(const termios& a, const termios& b, std::string& diff) {
   auto flag = [&](const char* name, tcflag_t x, tcflag_t y) {
@@ -134,7 +203,7 @@ std::string settings_difference(const termios& a, const termios& b) {
   return diff;
 }
 
-PtyShell::PtyShell(int rows, int cols) : screen_(rows, cols) {
+PtyShell::PtyShell(int rows, int cols, const Launch& launch) : screen_(rows, cols) {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
     throw std::runtime_error("no pseudo-terminal");
@@ -158,15 +227,22 @@ PtyShell::PtyShell(int rows, int cols) : screen_(rows, cols) {
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "TERM=", 5) != 0) env_text.emplace_back(*e);
   }
-  env_text.emplace_back("TERM=xterm");
+  env_text.emplace_back("TERM=" + launch.term);
   std::vector<char*> env;
   for (std::string& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
 
+  int output[2] = {-1, -1};
+  if (launch.output_pipe && ::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   shell_ = ::fork();
-  if (shell_ == 0) run_shell(slave_, from_shell[1], to_shell[0], WOS2DBF_BINARY, env.data());
+  if (shell_ == 0) {
+    run_shell(slave_, from_shell[1], to_shell[0], WOS2DBF_BINARY, env.data(),
+              launch.output_file.c_str(), output[1]);
+  }
   ::close(to_shell[0]);
   ::close(from_shell[1]);
+  if (output[1] >= 0) ::close(output[1]);
+  pipe_ = output[0];
   to_shell_ = to_shell[1];
   from_shell_ = from_shell[0];
   if (shell_ < 0) throw std::runtime_error("fork");
@@ -183,7 +259,7 @@ PtyShell::~PtyShell() {
     int status = 0;
     ::waitpid(shell_, &status, 0);
   }
-  for (int fd : {master_, slave_, to_shell_, from_shell_}) {
+  for (int fd : {master_, slave_, to_shell_, from_shell_, pipe_}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -206,6 +282,7 @@ bool PtyShell::read_report(int timeout_ms) {
   std::memcpy(&value, msg + 1, sizeof value);
   if (msg[0] == 'P') program_ = value;
   if (msg[0] == 'S') stopped_ = true;
+  if (msg[0] == 'C') done_ = true;
   if (msg[0] == 'X') {
     exited_ = true;
     exit_status_ = value;
@@ -214,13 +291,26 @@ bool PtyShell::read_report(int timeout_ms) {
 }
 
 void PtyShell::pump(int timeout_ms) {
-  pollfd p{master_, POLLIN, 0};
-  if (::poll(&p, 1, timeout_ms) <= 0) return;
+  pollfd p[2] = {{master_, POLLIN, 0}, {pipe_, POLLIN, 0}};
+  if (::poll(p, pipe_ >= 0 ? 2 : 1, timeout_ms) <= 0) return;
   char buf[4096];
-  const ssize_t n = ::read(master_, buf, sizeof buf);
-  if (n > 0) {
-    screen_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
-    fresh_output_ = true;
+  if (p[0].revents != 0) {
+    const ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n > 0) {
+      screen_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+      output_.append(buf, static_cast<std::size_t>(n));
+      fresh_output_ = true;
+    }
+  }
+  if (pipe_ >= 0 && p[1].revents != 0) {
+    const ssize_t n = ::read(pipe_, buf, sizeof buf);
+    if (n > 0) {
+      piped_.append(buf, static_cast<std::size_t>(n));
+      fresh_output_ = true;
+    } else if (n == 0) {
+      ::close(pipe_);  // the program ended
+      pipe_ = -1;
+    }
   }
 }
 
@@ -234,6 +324,22 @@ bool PtyShell::wait_for(const std::function<bool()>& done, bool fresh) {
     }
     pump(20);
     while (read_report(0)) {
+    }
+  }
+  return false;
+}
+
+bool PtyShell::wait_until(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    pump(exited_ ? 0 : 20);
+    while (read_report(0)) {
+    }
+    if (exited_) {
+      // What it and the shell wrote before the end; nothing more will come.
+      pollfd p{master_, POLLIN, 0};
+      if (pipe_ < 0 && ::poll(&p, 1, 0) <= 0) return done();
     }
   }
   return false;
@@ -263,11 +369,24 @@ bool PtyShell::wait_stopped() {
   return stopped_;
 }
 
-void PtyShell::fg() {
+void PtyShell::command(char what, int value) {
   stopped_ = false;
   fresh_output_ = false;
-  write_all(to_shell_, "f");
+  done_ = false;
+  char msg[1 + sizeof value];
+  msg[0] = what;
+  std::memcpy(msg + 1, &value, sizeof value);
+  write_all(to_shell_, std::string_view(msg, sizeof msg));
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!done_ && !exited_ && std::chrono::steady_clock::now() < deadline) {
+    pump(0);
+    read_report(20);
+  }
 }
+
+void PtyShell::fg() { command('f', 0); }
+void PtyShell::bg() { command('b', 0); }
+void PtyShell::kill_job(int sig) { command('k', sig); }
 
 bool PtyShell::running() {
   while (read_report(0)) {
@@ -281,8 +400,30 @@ int PtyShell::wait_exit() {
     pump(0);
     read_report(20);
   }
-  pump(0);
+  // Everything up to the shell's text after the end, and the pipe of the
+  // program's standard output up to its end.
+  auto ended_text_read = [&] {
+    const std::size_t n = sizeof kEndedText - 1;
+    return output_.size() >= n && output_.compare(output_.size() - n, n, kEndedText) == 0;
+  };
+  while (exited_ && (!ended_text_read() || pipe_ >= 0) &&
+         std::chrono::steady_clock::now() < deadline) {
+    pump(20);
+  }
   return exit_status_;
+}
+
+char PtyShell::program_state() const {
+  const std::string path = "/proc/" + std::to_string(program_) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return '?';
+  char buf[512];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return '?';
+  const std::string stat(buf, static_cast<std::size_t>(n));
+  const std::size_t paren = stat.rfind(')');  // after the command's name
+  return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
 }
 
 termios PtyShell::settings() const {

@@ -3,7 +3,10 @@
 // terminal and starts the program in a process group of its own in front.
 // So Ctrl-Z really stops the program (a stop in an orphaned process group
 // would be dropped by the kernel), and the shell takes the terminal back
-// while it is stopped and hands it over again on "fg".
+// while it is stopped and hands it over again on "fg". Its job control is
+// bash's: "bg" continues the program and keeps the terminal; "fg" hands the
+// terminal over and continues a stopped program, but sends a running one no
+// SIGCONT; "kill" sends the signal and then SIGCONT to a stopped program.
 //
 // The test plays the user: it reads what the program writes into a
 // ScreenEmulator, types keys, changes the window size, and at the end reads
@@ -21,10 +24,28 @@
 
 namespace w2d::test {
 
+// How the shell starts the program: its terminal type, and where its
+// standard output goes: the terminal; a file in the current folder, as
+// "wos2dbf > out.txt"; or a pipe that the test reads, as "wos2dbf | cat".
+struct Launch {
+  std::string term = "xterm";
+  std::string output_file;  // "" for none
+  bool output_pipe = false;
+};
+
 class PtyShell {
  public:
+  // What the shell writes to the terminal (with "\n", as it writes them):
+  // when the program stopped, on "fg", on "bg", on "kill -SIG", and when the
+  // program ended.
+  static const char kStoppedText[];
+  static const char kFgText[];
+  static const char kBgText[];
+  static std::string kill_text(int sig);
+  static const char kEndedText[];
+
   // Starts the program in the current folder in a window of rows x cols.
-  PtyShell(int rows, int cols);
+  PtyShell(int rows, int cols, const Launch& launch = {});
   ~PtyShell();
   PtyShell(const PtyShell&) = delete;
   PtyShell& operator=(const PtyShell&) = delete;
@@ -33,6 +54,9 @@ class PtyShell {
   // when it does not within a generous time, or the program ended first.
   // `fresh` asks for output that came after the last keys sent.
   bool wait_for(const std::function<bool()>& done, bool fresh = true);
+  // Reads output and the shell's reports until `done` holds (also after the
+  // program ended); false when it does not within a generous time.
+  bool wait_until(const std::function<bool()>& done);
   void send(std::string_view keys);
   // A new window size (the kernel tells the program with SIGWINCH).
   void resize(int rows, int cols);
@@ -40,9 +64,22 @@ class PtyShell {
   // The shell's reports: the program stopped, or ended (exit status, or
   // 128 + signal).
   bool wait_stopped();
-  void fg();  // the shell's "fg": terminal to the program, SIGCONT
+  // The shell's job control commands; each returns once the shell did it.
+  void fg();
+  void bg();
+  void kill_job(int sig);
   bool running();
+  // The program's process state as the kernel shows it ('S' sleeping, 'R'
+  // running, 'T' stopped, ...; '?' when it is gone).
+  char program_state() const;
+  bool stopped() const { return stopped_; }
+  bool ended() const { return exited_; }
   int wait_exit();
+
+  // Every byte the terminal received so far (the shell's and the program's).
+  const std::string& output() const { return output_; }
+  // Every byte the program wrote into the pipe of its standard output.
+  const std::string& piped() const { return piped_; }
 
   // The terminal's settings as the program's terminal has them now.
   termios settings() const;
@@ -57,14 +94,17 @@ class PtyShell {
  private:
   bool read_report(int timeout_ms);
   void pump(int timeout_ms);
+  void command(char what, int value);
 
   int master_ = -1, slave_ = -1;
   int to_shell_ = -1, from_shell_ = -1;
+  int pipe_ = -1;  // the reading end of the program's standard output
   pid_t shell_ = -1, program_ = -1;
   termios start_settings_{};
   ScreenEmulator screen_;
   bool fresh_output_ = false;
-  bool stopped_ = false, exited_ = false;
+  std::string output_, piped_;
+  bool stopped_ = false, exited_ = false, done_ = false;
   int exit_status_ = -1;
 };
 

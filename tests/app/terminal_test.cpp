@@ -1,10 +1,12 @@
 // The built program on a pseudo-terminal, driven as a user drives it from an
 // interactive shell: keys of several bytes, escape sequences, pastes, keys
 // typed during the import, windows smaller and larger than 80x25, Ctrl-Z and
-// fg. At every prompt the window must show every text of the screen whole and
-// the prompt with the cursor behind it (at 80x25 and larger: exactly the
-// 25 rows of the screen); every run must leave the terminal's settings as
-// they were and no key unread for the shell.
+// fg, bg, kill of a stopped or background run, standard output redirected to
+// a file, and a terminal of type "dumb". At every prompt the window must
+// show every text of the screen whole and the prompt with the cursor behind
+// it (at 80x25 and larger: exactly the 25 rows of the screen; on a dumb
+// terminal the prompt's line); every run must leave the terminal's settings
+// as they were and no key unread for the shell.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -176,6 +178,109 @@ Step stop_and_go_on(const Screen& at, const std::string& keys) {
           }};
 }
 
+// The terminal's bytes as the shell's text reaches them: each line feed
+// written as carriage return and line feed (the terminal's output setting).
+std::string shown(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Waits until the program stopped or ended and what reached the terminal
+// since `mark` is at least `expected` long, or has stopped matching it (a
+// program that draws shows at once); then it must be exactly `expected`.
+// The shell writes after the program's last write, so the comparison takes
+// in everything the program wrote while in the background.
+void expect_only(PtyShell& sh, std::size_t mark, const std::string& expected) {
+  auto since = [&] { return sh.output().substr(mark); };
+  sh.wait_until([&] {
+    const std::string got = since();
+    return expected.compare(0, got.size(), got) != 0 ||
+           ((sh.stopped() || sh.ended()) && got.size() >= expected.size());
+  });
+  EXPECT_EQ(since(), expected) << "what reached the terminal";
+}
+
+// Ctrl-Z: the program stops, and the shell's report of it is on the
+// terminal, so that what comes after it can be told apart.
+void stop(PtyShell& sh) {
+  sh.send("\x1a");
+  ASSERT_TRUE(sh.wait_stopped());
+  const std::string report = shown(PtyShell::kStoppedText);
+  ASSERT_TRUE(sh.wait_until([&] {
+    const std::string& out = sh.output();
+    return out.size() >= report.size() && out.compare(out.size() - report.size(), report.size(), report) == 0;
+  }));
+}
+
+void expect_key_mode(const PtyShell& sh) {
+  EXPECT_EQ(sh.settings().c_lflag & (ICANON | ECHO), 0u) << "no key mode";
+}
+
+// Ctrl-Z at the prompt, then the shell's bg: the program goes on in the
+// background, draws nothing and, as a key is due, stops itself again. A
+// change of window size meanwhile draws nothing either. The shell's fg
+// brings it to the front: key mode, the screen drawn anew for the window as
+// it is now, and one key answers.
+Step background_and_back(const Screen& at, const std::string& keys, int rows = 0, int cols = 0) {
+  return {at, [=](PtyShell& sh, const Screen& s) {
+            stop(sh);
+            if (::testing::Test::HasFatalFailure()) return;
+            const std::size_t mark = sh.output().size();
+            sh.bg();
+            expect_only(sh, mark, shown(std::string(PtyShell::kBgText) + PtyShell::kStoppedText));
+            ASSERT_TRUE(sh.stopped()) << "did not stop for the key";
+            EXPECT_EQ(test::settings_difference(sh.settings(), sh.settings_at_start()), "");
+            if (rows > 0) {
+              sh.resize(rows, cols);
+              ::kill(sh.program(), SIGWINCH);
+            }
+            sh.fg();
+            ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, s); })) << "not drawn again";
+            expect_shows(sh, s);
+            expect_key_mode(sh);
+            sh.send(keys);
+          }};
+}
+
+// Ctrl-Z, then the shell's kill of the stopped program (the signal, then
+// SIGCONT): it ends by the signal, writes nothing, and leaves the terminal's
+// settings as they were.
+Step stop_and_kill(const Screen& at, int sig) {
+  return {at, [sig](PtyShell& sh, const Screen&) {
+            stop(sh);
+            if (::testing::Test::HasFatalFailure()) return;
+            const std::size_t mark = sh.output().size();
+            sh.kill_job(sig);
+            expect_only(sh, mark, shown(PtyShell::kill_text(sig) + PtyShell::kEndedText));
+          }};
+}
+
+// The same after bg, when the program stopped itself for the key.
+Step background_and_kill(const Screen& at, int sig) {
+  return {at, [sig](PtyShell& sh, const Screen&) {
+            stop(sh);
+            if (::testing::Test::HasFatalFailure()) return;
+            const std::size_t mark = sh.output().size();
+            sh.bg();
+            expect_only(sh, mark, shown(std::string(PtyShell::kBgText) + PtyShell::kStoppedText));
+            const std::size_t killed = sh.output().size();
+            sh.kill_job(sig);
+            expect_only(sh, killed, shown(PtyShell::kill_text(sig) + PtyShell::kEndedText));
+          }};
+}
+
+// A key that must answer at once, without Enter.
+Step press_in_key_mode(const Screen& at, const std::string& keys) {
+  return {at, [keys](PtyShell& sh, const Screen&) {
+            expect_key_mode(sh);
+            sh.send(keys);
+          }};
+}
+
 // The window changes size at the prompt; the program draws its screen for
 // the new size, then `keys`.
 Step resize(const Screen& at, int rows, int cols, const std::string& keys) {
@@ -213,12 +318,105 @@ Step key_during_import(int* pipe_fd) {
           }};
 }
 
+// The export in two parts: the key at "Any key >" starts the import, which
+// gets the export's first byte and then waits on the pipe for the rest.
+void start_import(PtyShell& sh, int fd) {
+  sh.send("a");
+  write_bytes(fd, read_file((kExamples / "data.txt").string()).substr(0, 1));
+  ASSERT_TRUE(sh.wait_for([&] { return bytes_in(fd) == 0; }, false));
+}
+
+// The import begun, then Ctrl-Z while it waits for the rest of the export.
+void stop_during_import(PtyShell& sh, int fd) {
+  start_import(sh, fd);
+  if (::testing::Test::HasFatalFailure()) return;
+  stop(sh);
+}
+
+void finish_import(PtyShell& sh, int* fd) {
+  write_bytes(*fd, read_file((kExamples / "data.txt").string()).substr(1));
+  ASSERT_TRUE(sh.wait_for([&] { return bytes_in(*fd) == 0; }, false));
+  ::close(*fd);  // the end of the input
+  *fd = -1;
+}
+
+// Ctrl-Z during the import, then bg: the import runs on in the background
+// and a change of window size there draws nothing; when it is done and the
+// closing prompt is due, the program stops itself without having written
+// anything; then fg.
+Step background_during_import(int* pipe_fd) {
+  return {explanation(), [pipe_fd](PtyShell& sh, const Screen&) {
+            stop_during_import(sh, *pipe_fd);
+            if (::testing::Test::HasFatalFailure()) return;
+            const std::size_t mark = sh.output().size();
+            sh.bg();
+            sh.resize(30, 100);
+            ::kill(sh.program(), SIGWINCH);
+            finish_import(sh, pipe_fd);
+            if (::testing::Test::HasFatalFailure()) return;
+            expect_only(sh, mark, shown(std::string(PtyShell::kBgText) + PtyShell::kStoppedText));
+            ASSERT_TRUE(sh.stopped()) << "did not stop for the key";
+            EXPECT_TRUE(fs::exists("Rao.txt")) << "the import and the journal map are done";
+            sh.fg();
+          }};
+}
+
+// Ctrl-Z during the import, bg, then fg while the import still runs (so the
+// shell sends no SIGCONT): the program must learn by itself that it is in
+// front again.
+Step background_and_front_during_import(int* pipe_fd) {
+  return {explanation(), [pipe_fd](PtyShell& sh, const Screen&) {
+            stop_during_import(sh, *pipe_fd);
+            if (::testing::Test::HasFatalFailure()) return;
+            sh.bg();
+            // It went on and waits on the pipe again, in the background.
+            ASSERT_TRUE(sh.wait_until([&] { return sh.program_state() == 'S'; }));
+            sh.fg();
+            finish_import(sh, pipe_fd);
+          }};
+}
+
+// Ctrl-Z during the import, bg, then kill of the program running in the
+// background.
+Step kill_during_import(int* pipe_fd, int sig) {
+  return {explanation(), [pipe_fd, sig](PtyShell& sh, const Screen&) {
+            stop_during_import(sh, *pipe_fd);
+            if (::testing::Test::HasFatalFailure()) return;
+            const std::size_t mark = sh.output().size();
+            sh.bg();
+            sh.kill_job(sig);
+            expect_only(sh, mark,
+                        shown(PtyShell::kBgText + PtyShell::kill_text(sig) + PtyShell::kEndedText));
+          }};
+}
+
+// The closing screen's plain lines as standard output receives them.
+std::string closing_transcript() {
+  return std::string("\n") + "   The output is contained in a file \"tavlo.txt\" which can be read \n" +
+         "   into VOSViewer. \n\n" + "   VOsViewer is freely available at " + WOS2DBF_VIEWER_URL +
+         " . \n\n" + "   The basemap (for all journals) can be downloaded at \n" + "   " +
+         WOS2DBF_BASEMAP_URL + " .\n\n" + rao_line() + "\n\n" +
+         " (This is also written to the file 'rao.txt'.) \n\n" + " Press any key ... > \n";
+}
+
+const char kDialogue[] =
+    "           There is no file data.txt\n"
+    "           Retry? (Y/N) \n";
+
+// A prompt on a dumb terminal: the cursor stands behind it on its line.
+Screen plain_prompt(const std::string& prompt) { return {{}, prompt, ""}; }
+
 struct Case {
   std::string name;
   int rows, cols;
   Folder folder;
   std::vector<Step> steps;
   int status = 0;
+  test::Launch launch = {};
+  // For a pipe as input: the first step, in place of a key during the import.
+  std::function<Step(int* pipe_fd)> pipe_step = nullptr;
+  // Checks after the end.
+  std::function<void(const PtyShell&)> at_end = nullptr;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -258,17 +456,28 @@ class Terminal : public ::testing::TestWithParam<Case> {
 
 TEST_P(Terminal, Run) {
   Case c = GetParam();
-  if (c.folder == Folder::kInputOfPipe) c.steps.front() = key_during_import(&pipe_fd_);
-  PtyShell sh(c.rows, c.cols);
+  if (c.folder == Folder::kInputOfPipe) {
+    c.steps.front() = c.pipe_step ? c.pipe_step(&pipe_fd_) : key_during_import(&pipe_fd_);
+  }
+  // Plain lines on a dumb terminal or into a pipe: no screen to check, only
+  // where the cursor stands.
+  const bool plain = c.launch.term == "dumb" || c.launch.output_pipe;
+  PtyShell sh(c.rows, c.cols, c.launch);
+  auto at_prompt = [&](const Screen& s) {
+    if (!c.launch.output_pipe) return waits_at(sh, s);
+    const std::string& out = sh.piped();
+    return out.size() >= s.prompt.size() &&
+           out.compare(out.size() - s.prompt.size(), s.prompt.size(), s.prompt) == 0;
+  };
   for (std::size_t i = 0; i < c.steps.size(); ++i) {
     const Step& step = c.steps[i];
     SCOPED_TRACE("step " + std::to_string(i + 1) + ", waiting behind \"" + step.at.prompt + "\"");
-    ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, step.at); }))
+    ASSERT_TRUE(sh.wait_for([&] { return at_prompt(step.at); }))
         << "the prompt was not shown; cursor at " << sh.screen().cursor_row() << ","
         << sh.screen().cursor_col() << " behind \"" << sh.screen().before_cursor() << "\"";
     // A key pressed once before would have ended this prompt already.
     ASSERT_TRUE(sh.running()) << "the program did not wait";
-    expect_shows(sh, step.at);
+    if (!plain) expect_shows(sh, step.at);
     step.act(sh, step.at);
     if (::testing::Test::HasFatalFailure()) return;
   }
@@ -276,6 +485,7 @@ TEST_P(Terminal, Run) {
   EXPECT_EQ(test::settings_difference(sh.settings(), sh.settings_at_start()), "");
   EXPECT_EQ(sh.left_unread(), "");
   EXPECT_EQ(read_file("stderr.out"), "");
+  if (c.at_end) c.at_end(sh);
 }
 
 const char* const kTwoBytes = "\xc3\xa9";           // é
@@ -338,6 +548,80 @@ std::vector<Case> cases() {
                   stop_and_go_on(closing("n"), "q")}});
   out.push_back({"StopAndContinueInASmallWindow", 20, 60, Folder::kDemo,
                  {stop_and_go_on(explanation(), "a"), stop_and_go_on(closing(), "q")}});
+
+  // Job control: the program ends by the signal in every state, with the
+  // terminal's settings as they were; in the background it writes nothing.
+  out.push_back({"StopThenTerminate", 25, 80, Folder::kDemo,
+                 {stop_and_kill(explanation(), SIGTERM)}, 128 + SIGTERM});
+  out.push_back({"StopThenHangUp", 25, 80, Folder::kDemo,
+                 {press(explanation(), "a"), stop_and_kill(closing(), SIGHUP)}, 128 + SIGHUP});
+  out.push_back({"BackgroundThenTerminate", 25, 80, Folder::kEarlierRun,
+                 {press(explanation(), "a"), background_and_kill(retry_question(" "), SIGTERM)},
+                 128 + SIGTERM});
+  out.push_back({"BackgroundThenInterruptDuringTheImport", 25, 80, Folder::kInputOfPipe,
+                 {Step{explanation(), nullptr}}, 128 + SIGINT, {},
+                 [](int* fd) { return kill_during_import(fd, SIGINT); }});
+  out.push_back({"BackgroundAndBack", 25, 80, Folder::kEarlierRun,
+                 {background_and_back(explanation(), "a"),
+                  background_and_back(retry_question(" "), "n", 20, 60),
+                  background_and_back(closing("n"), "q", 25, 80)}});
+  out.push_back({"BackgroundDuringTheImport", 25, 80, Folder::kInputOfPipe,
+                 {Step{explanation(), nullptr}, press(closing(), "q")}, 0, {},
+                 [](int* fd) { return background_during_import(fd); }});
+  out.push_back({"BackgroundThenFrontDuringTheImport", 25, 80, Folder::kInputOfPipe,
+                 {Step{explanation(), nullptr}, press_in_key_mode(closing(), "q")}, 0, {},
+                 [](int* fd) { return background_and_front_during_import(fd); }});
+
+  // Standard output to a file, keys from the terminal: the screens on the
+  // terminal, the plain lines in the file as without a terminal.
+  out.push_back({"OutputToAFile", 25, 80, Folder::kEarlierRun,
+                 {press(explanation(), "a"), press(retry_question(" "), "y"),
+                  stop_and_go_on(retry_question("y"), "n"), press(closing("n"), "q")},
+                 0, {"xterm", "out.txt"}, nullptr,
+                 [](const PtyShell&) {
+                   EXPECT_EQ(read_file("out.txt"), std::string(test::kExplanationTranscript) +
+                                                       kDialogue + kDialogue + closing_transcript());
+                 }});
+
+  // A dumb terminal: plain lines, the cursor behind each prompt, the line
+  // break after the key, the retry answer behind the question; after Ctrl-Z
+  // and fg the prompt's line once more.
+  const std::string retry = kIndent + " Retry? (Y/N)  ";
+  out.push_back(
+      {"PlainLines", 25, 80, Folder::kEarlierRun,
+       {press(plain_prompt("Any key >"), "a"), press(plain_prompt(retry), "y"),
+        press(plain_prompt(retry), "\r"),
+        {plain_prompt(retry),
+         [](PtyShell& sh, const Screen& s) {
+           sh.send("\x1a");
+           ASSERT_TRUE(sh.wait_stopped());
+           sh.fg();
+           ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, s); })) << "the prompt not again";
+           sh.send("n");
+         }},
+        press(plain_prompt(" Press any key ... > "), "q")},
+       0, {"dumb", ""}, nullptr,
+       [retry](const PtyShell& sh) {
+         const std::string question = kIndent + " There is no file data.txt\n" + retry;
+         EXPECT_EQ(sh.output(),
+                   shown(std::string(test::kExplanationTranscript) + question + "y\n" + question +
+                         "y\n" + question + PtyShell::kStoppedText + PtyShell::kFgText + "\r" +
+                         retry + "n\n" + closing_transcript() + PtyShell::kEndedText));
+       }});
+  // Standard output into a pipe, keys from the terminal ("wos2dbf | cat"):
+  // the pipe gets those plain lines, the terminal nothing of the program's.
+  out.push_back(
+      {"OutputToAPipe", 25, 80, Folder::kEarlierRun,
+       {press(plain_prompt("Any key >"), "a"), press(plain_prompt(retry), "y"),
+        press(plain_prompt(retry), "\r"), press(plain_prompt(retry), "n"),
+        press(plain_prompt(" Press any key ... > "), "q")},
+       0, {"xterm", "", true}, nullptr,
+       [retry](const PtyShell& sh) {
+         const std::string question = kIndent + " There is no file data.txt\n" + retry;
+         EXPECT_EQ(sh.piped(), std::string(test::kExplanationTranscript) + question + "y\n" +
+                                   question + "y\n" + question + "n\n" + closing_transcript());
+         EXPECT_EQ(sh.output(), shown(PtyShell::kEndedText)) << "what reached the terminal";
+       }});
   return out;
 }
 
