@@ -6,14 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
-
 #include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -661,8 +662,14 @@ TEST(BadInputs, InputFromAPipeGivesTheOutputsOfTheFile) {
   ASSERT_EQ(run_program_in("file").status, 0);
 
   ASSERT_EQ(::mkfifo("pipe/data.txt", 0644), 0);
-  std::atomic<bool> written{false};
+  std::atomic<bool> ended{false};    // the program has ended
+  std::atomic<bool> written{false};  // the writer is done
   std::thread writer([&] {
+    // A reader that is gone makes a write fail (EPIPE) instead of ending the test.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     // Opening waits for the program's open; then the input in pieces, as a
     // decompressing writer sends them, and its end with the close.
     const int fd = ::open("pipe/data.txt", O_WRONLY | O_CLOEXEC);
@@ -671,11 +678,19 @@ TEST(BadInputs, InputFromAPipeGivesTheOutputsOfTheFile) {
       if (::write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) break;
     }
     if (fd >= 0) ::close(fd);
+    // A program that opens the pipe once more waits there for a writer:
+    // it gets the end of the input instead of waiting for ever.
+    while (!ended) {
+      const int again = ::open("pipe/data.txt", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (again >= 0) ::close(again);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     written = true;
   });
   const Finished got = run_program_in("pipe");
-  // Should the program have ended without reading the whole input, a reader
-  // takes the rest, so the writer is not left waiting.
+  ended = true;
+  // Should the program have ended without opening the pipe, a reader lets
+  // the writer's open go on and takes what it writes.
   const int drain = ::open("pipe/data.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   char sink[4096];
   while (!written) {
