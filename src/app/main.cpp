@@ -3,6 +3,7 @@
 // error report with exit status 1.
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "journalmap/journalmap.h"
 #include "platform/console.h"
@@ -10,16 +11,23 @@
 #include "platform/folder_lock.h"
 
 int main() {
+  w2d::RunEnd end = w2d::RunEnd::complete;
   try {
     // Before anything in the folder is read or changed, and before the first
     // key prompt: a second run in the folder ends here having changed nothing.
     // Static, so the lock outlasts the console, whose end may still write the
     // echo file, and is held to the end of the process.
     static const w2d::FolderLock folder(".");
-    w2d::start();
+    end = w2d::start();
   } catch (const w2d::Error& e) {
     w2d::console().restore_terminal();
     std::fprintf(stderr, "wos2dbf: %s\n", e.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    // The stages and the readers of files report running out of memory with
+    // the file they work on; this is what is left: the screens.
+    w2d::console().restore_terminal();
+    std::fprintf(stderr, "wos2dbf: out of memory; the run stopped before its end\n");
     return 1;
   } catch (const std::exception& e) {
     w2d::console().restore_terminal();
@@ -27,5 +35,11 @@ int main() {
     return 1;
   }
   w2d::console().restore_terminal();
+  // Last, below the closing screen, where it stays in view after the run.
+  if (end == w2d::RunEnd::no_records) {
+    std::fprintf(stderr,
+                 "wos2dbf: data.txt holds no records; export them from the Web of Science with "
+                 "\"Save to File\" as plain text (tagged)\n");
+  }
   return 0;
 }

@@ -172,9 +172,14 @@ void write_block(ByteWriter& out, const Block& block, const Block& next) {
 }  // namespace
 
 void normalise_input() {
-  // The input is opened first, so a "data.txt" that cannot be read ends the
-  // run before the old working copy is replaced.
   ByteReader in("data.txt");
+  normalise_input(in);
+}
+
+void normalise_input(ByteReader& in) {
+  // The input is read first, so a "data.txt" that cannot be read ends the
+  // run before the old working copy is replaced.
+  in.read_ahead();
   remove_file("data2.txt");
   ByteWriter out("data2.txt");
 

@@ -2,6 +2,7 @@
 #include "import/stage_list.h"
 
 #include "platform/console.h"
+#include "platform/error.h"
 
 namespace w2d {
 
@@ -17,7 +18,7 @@ void run_stage(const StageEntry& entry) {
       console().clear_screen();
       break;
   }
-  entry.work();
+  reporting_out_of_memory("cannot make", entry.makes, entry.work);
 }
 
 void run_import_stages(ImportStage from, ImportStage up_to) {

@@ -29,20 +29,24 @@ struct StageEntry {
   std::string_view name;
   Opening opening;
   void (*work)();
+  // The files the stage makes, as the report of a stage that runs out of
+  // memory names them: "cannot make <makes>: out of memory".
+  std::string_view makes;
 };
 
 inline constexpr std::array<StageEntry, 10> kImportStages = {{
-    {ImportStage::normalise, "normalise_input", Opening::none, normalise_input},
-    {ImportStage::generate, "generate", Opening::none, generate},
-    {ImportStage::load, "load_lines", Opening::none, load_lines},
-    {ImportStage::core, "core_pass", Opening::reset, core_pass},
-    {ImportStage::text, "text_pass", Opening::reset_and_clear, text_pass},
-    {ImportStage::address, "address_pass", Opening::reset_and_clear, address_pass},
-    {ImportStage::reference, "reference_pass", Opening::reset_and_clear, reference_pass},
+    {ImportStage::normalise, "normalise_input", Opening::none, normalise_input, "data2.txt"},
+    {ImportStage::generate, "generate", Opening::none, generate,
+     "data.dbf, au.dbf, af.dbf, em.dbf, cs.dbf, cr.dbf, core.dbf and csau.dbf"},
+    {ImportStage::load, "load_lines", Opening::none, load_lines, "data.dbf"},
+    {ImportStage::core, "core_pass", Opening::reset, core_pass, "core.dbf"},
+    {ImportStage::text, "text_pass", Opening::reset_and_clear, text_pass, "core.dbf, au.dbf, af.dbf and em.dbf"},
+    {ImportStage::address, "address_pass", Opening::reset_and_clear, address_pass, "cs.dbf and csau.dbf"},
+    {ImportStage::reference, "reference_pass", Opening::reset_and_clear, reference_pass, "cr.dbf"},
     // The reference pass has closed every table at its end.
-    {ImportStage::keywords, "keyword_tables", Opening::none, keyword_tables},
-    {ImportStage::abstracts, "abstracts_file", Opening::none, abstracts_file},
-    {ImportStage::sc09, "sc09", Opening::reset, sc09},
+    {ImportStage::keywords, "keyword_tables", Opening::none, keyword_tables, "de.dbf, id.dbf and wc.dbf"},
+    {ImportStage::abstracts, "abstracts_file", Opening::none, abstracts_file, "abstract.txt"},
+    {ImportStage::sc09, "sc09", Opening::reset, sc09, "wc10.dbf, wc10.vec and batch.txt"},
 }};
 
 namespace detail {
@@ -60,7 +64,8 @@ inline constexpr ImportStage kLastImportStage = kImportStages.back().stage;
 // The list entry of `stage`.
 constexpr const StageEntry& stage_entry(ImportStage stage) { return kImportStages[static_cast<std::size_t>(stage)]; }
 
-// Runs the stage's opening, then its work.
+// Runs the stage's opening, then its work. Running out of memory in the work
+// ends the run with the report naming the stage's files.
 void run_stage(const StageEntry& entry);
 
 // Runs every stage from `from` up to and including `up_to`, in list order.

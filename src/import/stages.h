@@ -11,14 +11,26 @@
 
 namespace w2d {
 
+class ByteReader;
+
+// How the import ended.
+enum class ImportEnd {
+  given_up,    // at the retry question, without any change to the folder
+  records,     // with one core.dbf row per record of "data.txt"
+  no_records,  // with empty tables: "data.txt" holds no record (no "PT " line)
+};
+
 // The whole import: explanation, key, input check with the retry dialogue,
 // then every stage below. Returns without any change to the folder when the
 // user gives up at the retry question.
-void import_records();
+ImportEnd import_records();
 
 // "data.txt" -> "data2.txt": bytes 254/255 dropped, CR LF line ends, lines
 // broken with the split sign "|||" at every 100-byte block without a line feed.
 void normalise_input();
+// The same from `in`, the input opened already and maybe read ahead (a pipe
+// is read only once, so what the input check has read must not be lost).
+void normalise_input(ByteReader& in);
 // Creates data.dbf, au.dbf, af.dbf, em.dbf, cs.dbf, cr.dbf, core.dbf (+ core.dbt)
 // and csau.dbf empty.
 void generate();

@@ -3,8 +3,14 @@
 
 namespace w2d {
 
+// How a run that ends without error went.
+enum class RunEnd {
+  complete,    // from the records of "data.txt", or from earlier tables
+  no_records,  // "data.txt" holds no record: the tables are empty
+};
+
 // The start procedure: import, overlay, map file, diversity, closing screen.
-void start();
+RunEnd start();
 
 // core.dbf + tavlo.dbf -> overlay.dbf (so1.idx, so3.idx).
 void journal_overlay();

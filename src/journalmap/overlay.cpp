@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "journalmap/journalmap.h"
 #include "platform/error.h"
@@ -47,6 +48,53 @@ void check_base_map(const Table& base_map) {
   for (const RequiredField& f : kRequired) base_map.field(f.name, f.types);
 }
 
+// Blanks and NUL bytes only: an empty number, which reads as 0.
+bool blank_number(std::string_view raw) {
+  return raw.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
+}
+
+// A stored value for a message: without the padding around it, control
+// bytes written as \xNN so that none reaches the terminal.
+std::string shown(std::string_view raw) {
+  const std::string_view padding(" \0", 2);
+  const std::size_t first = raw.find_first_not_of(padding);
+  const std::size_t last = raw.find_last_not_of(padding);
+  std::string out;
+  for (const char c : raw.substr(first, last + 1 - first)) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out.append("\\x");
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 15]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// The numbers of the required fields, before anything of the map is written:
+// a value that is neither blank nor a finite number (text, "nan", "inf",
+// "1e999", the asterisks of a number that did not fit its field) would be
+// read as 0 or as infinity and give a wrong map and diversity without a word.
+void check_numbers(Table& base_map) {
+  std::vector<int> numbers;
+  for (const RequiredField& f : kRequired) {
+    if (f.types == "NF") numbers.push_back(base_map.field(f.name));
+  }
+  for (base_map.go_top(); !base_map.eof(); base_map.skip()) {
+    for (const int f : numbers) {
+      const std::string_view raw = base_map.raw(f);
+      if (blank_number(raw) || is_finite_number(raw)) continue;
+      fail_file(base_map.path(), "row " + std::to_string(base_map.recno()) + ", field " +
+                                     base_map.fields()[static_cast<std::size_t>(f)].name + ": \"" + shown(raw) +
+                                     "\" is not a number");
+    }
+  }
+  base_map.go_top();
+}
+
 }  // namespace
 
 void journal_overlay() {
@@ -59,6 +107,7 @@ void journal_overlay() {
 
   Table tavlo("tavlo.dbf", Table::Access::kReadOnly);
   check_base_map(tavlo);
+  check_numbers(tavlo);
   tavlo.copy_to("overlay.dbf");
   tavlo.close();
 

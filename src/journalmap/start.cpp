@@ -5,23 +5,26 @@
 #include "import/stages.h"
 #include "journalmap/journalmap.h"
 #include "platform/console.h"
+#include "platform/error.h"
 #include "platform/text.h"
 
 namespace w2d {
 
-void start() {
+RunEnd start() {
   Console& con = console();
-  import_records();
+  const ImportEnd imported = import_records();
   con.reset();
-  journal_overlay();
+  // Each step that runs out of memory names the file it makes.
+  reporting_out_of_memory("cannot make", "overlay.dbf", journal_overlay);
   // Off here as well, for an import that ended at the retry question.
   con.set_output(false);
-  map_file();
+  reporting_out_of_memory("cannot make", "tavlo.txt", map_file);
   con.reset();
   con.set_output(true);
-  const double d = rao_stirling();
+  const double d = reporting_out_of_memory("cannot make", "Rao.txt", rao_stirling);
   closing_screen(d);
   con.reset();
+  return imported == ImportEnd::no_records ? RunEnd::no_records : RunEnd::complete;
 }
 
 void closing_screen(double d) {

@@ -90,6 +90,8 @@ bool ByteReader::refill() {
   }
 }
 
+bool ByteReader::read_ahead() { return pos_ < end_ || refill(); }
+
 std::size_t ByteReader::read(char* dst, std::size_t n) {
   std::size_t done = 0;
   while (done < n) {

@@ -41,6 +41,11 @@ class ByteReader {
   // Reads up to n bytes into dst; returns the count read, 0 at the end of the
   // file. A read error throws Error.
   std::size_t read(char* dst, std::size_t n);
+  // Reads the next part of the file into the buffer unless unread bytes are
+  // waiting there; nothing is taken. False at the end of the file. A read
+  // error throws Error, so a file that cannot be read fails here, before
+  // any byte of it is used.
+  bool read_ahead();
   const std::string& path() const { return path_; }
 
  private:

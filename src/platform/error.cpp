@@ -17,4 +17,10 @@ void fail_file(std::string_view file, std::string_view problem) {
   throw Error(msg);
 }
 
+void fail_out_of_memory(std::string_view what, std::string_view file) {
+  std::string msg;
+  msg.append(what).append(" ").append(file).append(": out of memory");
+  throw Error(msg);
+}
+
 }  // namespace w2d

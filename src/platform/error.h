@@ -2,6 +2,7 @@
 // throws Error; main prints one line "wos2dbf: <message>" and exits with 1.
 #pragma once
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,5 +20,22 @@ class Error : public std::runtime_error {
 
 // Throws Error("<file>: <problem>"), e.g. "tavlo.dbf: not a dBASE table".
 [[noreturn]] void fail_file(std::string_view file, std::string_view problem);
+
+// Throws Error("<what> <file>: out of memory"), e.g.
+// "cannot index core.dbf: out of memory".
+[[noreturn]] void fail_out_of_memory(std::string_view what, std::string_view file);
+
+// Runs `work` and returns what it returns; an allocation that fails in it
+// (std::bad_alloc, e.g. for a size read from a damaged file) becomes the
+// report fail_out_of_memory(what, file). For the places that run a whole
+// piece of work on a file; errors of other kinds pass unchanged.
+template <typename Work>
+auto reporting_out_of_memory(std::string_view what, std::string_view file, Work&& work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    fail_out_of_memory(what, file);
+  }
+}
 
 }  // namespace w2d

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/bytefile.h"
 #include "platform/error.h"
@@ -68,7 +69,10 @@ void put_u32(ByteWriter& out, std::uint32_t v) {
 
 }  // namespace
 
-Index Index::build(Table& table, std::string_view expression, const std::string& path) {
+// The keys and the sort take memory in proportion to the table's row count,
+// which a damaged table may claim in the millions: when that does not fit,
+// the report names the table.
+Index Index::build(Table& table, std::string_view expression, const std::string& path) try {
   const KeyExpression k = parse(expression, table.path());
   const int field = table.field(k.field);
   const auto field_width = static_cast<std::size_t>(table.fields()[static_cast<std::size_t>(field)].width);
@@ -135,6 +139,8 @@ Index Index::build(Table& table, std::string_view expression, const std::string&
 
   table.go_to(n == 0 ? 0 : index.recnos_[0]);
   return index;
+} catch (const std::bad_alloc&) {
+  fail_out_of_memory("cannot index", table.path());
 }
 
 std::size_t Index::seek(std::string_view value) const {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <new>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -202,13 +203,15 @@ struct Table::Impl {
 
   // Room for `rows` rows, keeping the rows held; small tables never take
   // the whole window.
-  void reserve_rows(std::uint32_t rows) {
+  void reserve_rows(std::uint32_t rows) try {
     if (rows <= win_alloc) return;
     const std::uint32_t n = std::min(win_cap, std::max(rows, win_alloc * 2));
     std::unique_ptr<char[]> grown(new char[std::size_t{n} * rec_len]);
     if (win_rows > 0) std::memcpy(grown.get(), win.get(), std::size_t{win_rows} * rec_len);
     win = std::move(grown);
     win_alloc = n;
+  } catch (const std::bad_alloc&) {
+    fail_out_of_memory("cannot hold the rows of", path);
   }
 
   // The current row (1 <= recno <= count), loaded into the window if needed.
@@ -283,7 +286,9 @@ struct Table::Impl {
     flush_window();
   }
 
-  std::string read_memo(std::uint32_t block) {
+  // A text runs up to its end mark, so one without any (a damaged memo file)
+  // is as long as the rest of the file, and may not fit in memory.
+  std::string read_memo(std::uint32_t block) try {
     need_memo();
     std::string out;
     std::uint64_t off = std::uint64_t{block} * kMemoBlock;
@@ -304,6 +309,8 @@ struct Table::Impl {
       out.append(begin, avail);
       off += avail;
     }
+  } catch (const std::bad_alloc&) {
+    fail_out_of_memory("cannot read", memo_path);
   }
 
   void write_header() {

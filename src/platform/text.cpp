@@ -157,9 +157,10 @@ bool tiny_number(std::string_view number) {
   return -static_cast<long>(first == std::string_view::npos ? 0 : first) - 1 + exp10 < 0;
 }
 
-}  // namespace
-
-double leading_number(std::string_view s, bool exponent) {
+// The number at the start of `s` as leading_number() reads it; `end` gets
+// the position after its last byte, 0 when `s` begins with no number.
+double scan_number(std::string_view s, bool exponent, std::size_t& end) {
+  end = 0;
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   bool negative = false;
@@ -170,32 +171,52 @@ double leading_number(std::string_view s, bool exponent) {
   const std::size_t begin = i;
   i = skip_digits(s, i);
   bool any_digits = i > begin;
-  std::size_t end = i;
+  std::size_t number_end = i;
   if (i + 1 < s.size() && s[i] == '.' && is_digit(s[i + 1])) {
-    end = skip_digits(s, i + 1);
+    number_end = skip_digits(s, i + 1);
     any_digits = true;
   }
   if (!any_digits) return 0.0;
-  if (exponent && end < s.size() && (s[end] == 'e' || s[end] == 'E')) {
-    std::size_t j = end + 1;
+  if (exponent && number_end < s.size() && (s[number_end] == 'e' || s[number_end] == 'E')) {
+    std::size_t j = number_end + 1;
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
     const std::size_t digits_end = skip_digits(s, j);
-    if (digits_end > j) end = digits_end;
+    if (digits_end > j) number_end = digits_end;
   }
+  end = number_end;
   // from_chars reads exactly the bytes matched above: the view needs no NUL
   // and the locale plays no part.
   double value = 0.0;
   const char* first = s.data() + begin;
-  const char* last = s.data() + end;
+  const char* last = s.data() + number_end;
   const auto res = std::from_chars(first, last, value,
                                    exponent ? std::chars_format::general
                                             : std::chars_format::fixed);
   if (res.ec == std::errc::result_out_of_range) {
     // Either too large (infinite) or too small (zero).
-    value = tiny_number(std::string_view(first, end - begin)) ? 0.0
-                                                              : std::numeric_limits<double>::infinity();
+    value = tiny_number(std::string_view(first, number_end - begin)) ? 0.0
+                                                                     : std::numeric_limits<double>::infinity();
   }
   return negative ? -value : value;
+}
+
+}  // namespace
+
+double leading_number(std::string_view s, bool exponent) {
+  std::size_t end = 0;
+  return scan_number(s, exponent, end);
+}
+
+bool is_finite_number(std::string_view s) {
+  std::size_t end = 0;
+  const double value = scan_number(s, true, end);
+  if (end == 0 || !std::isfinite(value)) return false;
+  // A point right behind the digits ("3.") is read as the number without it.
+  if (end < s.size() && s[end] == '.' && is_digit(s[end - 1])) ++end;
+  for (; end < s.size(); ++end) {
+    if (s[end] != ' ' && s[end] != '\t' && s[end] != '\0') return false;
+  }
+  return true;
 }
 
 namespace {

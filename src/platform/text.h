@@ -59,6 +59,13 @@ bool not_blank(std::string_view s);
 // true, an optional exponent are read. No number gives 0.
 double leading_number(std::string_view s, bool exponent = false);
 
+// Whether `s` is one finite number as leading_number(s, true) reads it, with
+// nothing after it but blanks, tabs and NUL bytes (the padding of a field):
+// " 1.5", "-2", ".5", "3.", "1.5E+03". Text ("12abc", "nan", "inf", "1.2.3",
+// "3.e5"), a number past the range of a double ("1e999") and blanks alone
+// are not.
+bool is_finite_number(std::string_view s);
+
 // Number to text: right-aligned in `width` with `decimals` decimals, rounded
 // half away from zero, negative zero written as 0; asterisks over the whole
 // width when the number does not fit (also for NaN and infinity). Rounding

@@ -1,19 +1,27 @@
 // Bad inputs and failing files: each case fills a working folder, runs the
 // built program there (standard input at its end, so every key prompt goes on
 // and the retry question is answered "N") and states the outcome: a complete
-// run, or the one-line error report naming the file and the problem, exit 1.
+// run (for an export without records with the line that says so), or the
+// one-line error report naming the file and the problem, exit 1.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +43,32 @@ using test::write_file;
 
 const fs::path kExamples = fs::path(WOS2DBF_SOURCE_DIR) / "examples";
 
+// What a complete run says when "data.txt" holds no record.
+const std::string kNoRecordsReport =
+    "wos2dbf: data.txt holds no records; export them from the Web of Science with \"Save to File\" as plain "
+    "text (tagged)\n";
+
+// The tables of the import, each empty after an export without records.
+const char* const kImportTables[] = {"core.dbf", "au.dbf", "af.dbf", "em.dbf", "cs.dbf",
+                                     "cr.dbf",   "csau.dbf", "de.dbf", "id.dbf", "wc.dbf"};
+
+// The files of the journal map, none written when the base map is refused.
+const std::vector<std::string> kMapOutputs = {"overlay.dbf", "tavlo.txt", "Rao.txt"};
+
+// AddressSanitizer reserves terabytes of address space, so a limit on it
+// (ulimit -v) stops such a build at its start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // An output file's bytes, the date bytes of a table masked.
 std::string masked(const fs::path& p) {
   return p.extension() == ".dbf" ? test::masked(p.string()) : read_file(p.string());
@@ -45,6 +79,25 @@ std::uint32_t rows_of(const std::string& path) {
   const std::uint32_t n = t.count();
   t.close();
   return n;
+}
+
+// Every entry of `folder` with what it holds: a file's bytes, a link's
+// target, "(folder)" and "(other)" for the rest.
+std::map<std::string, std::string> entries_of(const fs::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    std::string& held = entries[e.path().filename().string()];
+    if (e.is_symlink()) {
+      held = "-> " + fs::read_symlink(e.path()).string();
+    } else if (e.is_directory()) {
+      held = "(folder)";
+    } else if (e.is_regular_file()) {
+      held = read_file(e.path().string());
+    } else {
+      held = "(other)";
+    }
+  }
+  return entries;
 }
 
 std::string demo_export() { return read_file((kExamples / "data.txt").string()); }
@@ -72,11 +125,32 @@ void make_map(const std::function<void(std::vector<FieldSpec>&)>& edit) {
   t.close();
 }
 
+// A base map of three journals with the kit's layout, `field` of type
+// `type`, whose row 3 holds `stored` in `field` as the bytes of the field
+// (blanks after it up to the width).
+void make_map_storing(const std::string& field, const std::string& stored, char type = 'N') {
+  std::vector<FieldSpec> fields = test::base_map_layout();
+  for (FieldSpec& f : fields) {
+    if (f.name == field) f.type = type;
+  }
+  Table t = create_table("tavlo.dbf", fields);
+  const char* const titles[] = {"JOURNAL OF SYNTHETIC BIBLIOMETRICS", "ANNALS OF INVENTED METRICS",
+                                "REVIEW OF MADE-UP CITATIONS"};
+  for (int row = 0; row < 3; ++row) {
+    t.append_blank();
+    t.set_text(t.field("title"), titles[row]);
+    const double numbers[] = {row + 1.0, 0.5 * row, -0.25 * row, 1, 0, 1, 2, 100, 120, 140};
+    const char* const names[] = {"id", "x", "y", "weight", "npubl", "cluster", "blondel", "red", "green", "blue"};
+    for (int i = 0; i < 10; ++i) t.set_number(t.field(names[i]), numbers[i]);
+  }
+  t.set_text(t.field(field), stored);
+  t.close();
+}
+
 // A core.dbf as an earlier run (or another program) may have left it.
-void make_core(const std::vector<FieldSpec>& fields) {
+void make_core(const std::vector<FieldSpec>& fields, int rows = 2) {
   Table t = create_table("core.dbf", fields);
-  t.append_blank();
-  t.append_blank();
+  for (int i = 0; i < rows; ++i) t.append_blank();
   t.close();
 }
 
@@ -88,6 +162,12 @@ struct Case {
   std::string hold;               // a file another process holds locked during the run
   std::uint64_t file_limit = 0;   // bytes a file may grow to during the run; 0: no limit
 
+  // Set by the helpers below where a case needs them.
+  bool no_records = false;          // a complete run that says the export holds no record
+  bool folder_unchanged = false;    // every entry of the folder as it was before the run
+  std::vector<std::string> absent;  // files that the run must not have made
+  std::uint64_t memory_limit = 0;   // bytes of address space for the run; 0: no limit
+
   Case(std::string name_, std::function<void()> prepare_, std::string error_ = "",
        std::uint32_t records_ = 0, std::string hold_ = "", std::uint64_t file_limit_ = 0)
       : name(std::move(name_)),
@@ -98,12 +178,40 @@ struct Case {
         file_limit(file_limit_) {}
 };
 
+// A complete run on an export without records: every table empty, the line.
+Case without_records(std::string name, std::function<void()> prepare) {
+  Case c(std::move(name), std::move(prepare));
+  c.no_records = true;
+  return c;
+}
+
+// An error that leaves the folder as it was.
+Case changing_nothing(Case c) {
+  c.folder_unchanged = true;
+  return c;
+}
+
+// An error of the base map: no file of the journal map is written.
+Case writing_no_map(Case c) {
+  c.absent = kMapOutputs;
+  return c;
+}
+
+// A run with its address space held to `bytes`.
+Case within_memory(Case c, std::uint64_t bytes) {
+  c.memory_limit = bytes;
+  return c;
+}
+
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
 
 class BadInput : public testing::TestWithParam<Case> {};
 
 TEST_P(BadInput, Outcome) {
   const Case& c = GetParam();
+  if (c.memory_limit != 0 && kAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer needs more address space than any limit on it allows";
+  }
   TempDir dir;
   fs::create_directory("work");
   fs::current_path("work");
@@ -115,17 +223,26 @@ TEST_P(BadInput, Outcome) {
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
   }
   fs::current_path(dir.path());
-  const Finished got = run_program_in("work", c.file_limit);
+  std::map<std::string, std::string> before;
+  if (c.folder_unchanged) before = entries_of("work");
+  const Finished got = run_program_in("work", c.file_limit, c.memory_limit);
   if (held >= 0) ::close(held);
 
   if (c.error.empty()) {
-    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.err, c.no_records ? kNoRecordsReport : "");
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(rows_of("work/core.dbf"), c.records);
+    if (c.no_records) {
+      for (const char* table : kImportTables) EXPECT_EQ(rows_of(std::string("work/") + table), 0u) << table;
+    }
     EXPECT_TRUE(fs::exists("work/Rao.txt"));
   } else {
     EXPECT_EQ(got.err, "wos2dbf: " + c.error + "\n");
     EXPECT_EQ(got.status, 1);
+  }
+  for (const std::string& name : c.absent) EXPECT_FALSE(fs::exists("work/" + name)) << name;
+  if (c.folder_unchanged) {
+    EXPECT_TRUE(entries_of("work") == before) << "the folder was changed";
   }
 }
 
@@ -135,18 +252,39 @@ std::string case_name(const testing::TestParamInfo<Case>& info) { return info.pa
 
 std::vector<Case> export_cases() {
   std::vector<Case> cases;
-  cases.push_back({"EmptyFile", [] {
-                     write_file("data.txt", "");
-                     write_file("tavlo.dbf", demo_map());
-                   }});
-  cases.push_back({"BytesThatAreNoText", [] {
-                     std::string bytes;
-                     for (int round = 0; round < 64; ++round) {
-                       for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>((b * 37 + round) & 0xff));
-                     }
-                     write_file("data.txt", bytes);
-                     write_file("tavlo.dbf", demo_map());
-                   }});
+  cases.push_back(without_records("EmptyFile", [] {
+    write_file("data.txt", "");
+    write_file("tavlo.dbf", demo_map());
+  }));
+  cases.push_back(without_records("BytesThatAreNoText", [] {
+    std::string bytes;
+    for (int round = 0; round < 64; ++round) {
+      for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>((b * 37 + round) & 0xff));
+    }
+    write_file("data.txt", bytes);
+    write_file("tavlo.dbf", demo_map());
+  }));
+  // A "Tab-delimited" export renamed: its head line names the tags, and each
+  // record is one line of values.
+  cases.push_back(without_records("TabDelimitedExport", [] {
+    write_file("data.txt",
+               "PT\tAU\tAF\tTI\tSO\tPY\tUT\r\n"
+               "J\tQuill, A; Fernsby, T\tQuill, Alma; Fernsby, Tobit\tA made-up study\t"
+               "JOURNAL OF SYNTHETIC BIBLIOMETRICS\t2021\tWOS:000000000000001\r\n"
+               "J\tOrmond, B\tOrmond, Brisa\tAnother made-up study\tANNALS OF INVENTED METRICS\t2022\t"
+               "WOS:000000000000002\r\n");
+    write_file("tavlo.dbf", demo_map());
+  }));
+  // Line ends of CR alone: no line feed, so the whole export is one line
+  // broken into continuation lines, and no line begins with "PT ".
+  cases.push_back(without_records("CarriageReturnLineEnds", [] {
+    std::string text = demo_export();
+    for (char& c : text) {
+      if (c == '\n') c = '\r';
+    }
+    write_file("data.txt", text);
+    write_file("tavlo.dbf", demo_map());
+  }));
   // NUL bytes are ordinary bytes of their lines; a line of NULs is no tag.
   cases.push_back({"NulBytes",
                    [] {
@@ -161,15 +299,15 @@ std::vector<Case> export_cases() {
                    "", 5});
   // The signature FF FE goes; the other bytes are taken as they are, so no
   // line begins with a tag and no record is found.
-  cases.push_back({"Utf16Export", [] {
-                     std::string text = "\xff\xfe";
-                     for (char c : demo_export()) {
-                       text.push_back(c);
-                       text.push_back('\0');
-                     }
-                     write_file("data.txt", text);
-                     write_file("tavlo.dbf", demo_map());
-                   }});
+  cases.push_back(without_records("Utf16Export", [] {
+    std::string text = "\xff\xfe";
+    for (char c : demo_export()) {
+      text.push_back(c);
+      text.push_back('\0');
+    }
+    write_file("data.txt", text);
+    write_file("tavlo.dbf", demo_map());
+  }));
   cases.push_back({"LineOfEightMegabytes",
                    [] {
                      write_file("data.txt", "PT J\nAU Long, A\nTI A long abstract\nSO JOURNAL OF SYNTHETIC BIBLIOMETRICS\nAB " +
@@ -196,13 +334,22 @@ std::vector<Case> export_cases() {
                      write_file("tavlo.dbf", demo_map());
                    },
                    "", 2});
-  // No input: the retry question is answered "N", and no earlier core.dbf.
-  cases.push_back({"InputIsAFolder",
-                   [] {
-                     fs::create_directory("data.txt");
-                     write_file("tavlo.dbf", demo_map());
-                   },
-                   "cannot open core.dbf: No such file or directory"});
+  // A folder named "data.txt" is there but cannot be read: no retry
+  // question, and neither the import nor the journal map runs.
+  cases.push_back(changing_nothing({"InputIsAFolder",
+                                    [] {
+                                      fs::create_directory("data.txt");
+                                      write_file("tavlo.dbf", demo_map());
+                                    },
+                                    "cannot read data.txt: Is a directory"}));
+  cases.push_back(changing_nothing({"InputIsAFolderBesideAnEarlierRun",
+                                    [] {
+                                      demo_folder();
+                                      ASSERT_EQ(test::run_program().status, 0);
+                                      fs::remove("data.txt");
+                                      fs::create_directory("data.txt");
+                                    },
+                                    "cannot read data.txt: Is a directory"}));
   return cases;
 }
 INSTANTIATE_TEST_SUITE_P(Export, BadInput, testing::ValuesIn(export_cases()), case_name);
@@ -291,6 +438,39 @@ std::vector<Case> base_map_cases() {
                    },
                    "tavlo.dbf: not a dBASE table (not a regular file)"});
   cases.push_back({"HeldByAnotherProgram", demo_folder, "tavlo.dbf: in use by another program", 0, "tavlo.dbf"});
+  // Numbers that are none: refused before any file of the map is written.
+  const auto number = [](const std::string& field, const std::string& stored) {
+    return [field, stored] {
+      write_file("data.txt", demo_export());
+      make_map_storing(field, stored);
+    };
+  };
+  const std::string no_number = "tavlo.dbf: row 3, field ";
+  cases.push_back(writing_no_map({"XOf1e999", number("x", test::right("1e999", 8)),
+                                  no_number + "X: \"1e999\" is not a number"}));
+  cases.push_back(writing_no_map({"YNan", number("y", "nan"), no_number + "Y: \"nan\" is not a number"}));
+  cases.push_back(writing_no_map({"IdMinusInf", number("id", "-inf"), no_number + "ID: \"-inf\" is not a number"}));
+  cases.push_back(writing_no_map({"BlondelText", number("blondel", "12abc"),
+                                  no_number + "BLONDEL: \"12abc\" is not a number"}));
+  cases.push_back(writing_no_map({"BlueAsterisks", number("blue", "***"),
+                                  no_number + "BLUE: \"***\" is not a number"}));
+  // Control bytes reach the message escaped, never the terminal.
+  cases.push_back(writing_no_map({"XWithAnEscapeSequence", number("x", "1\x1b[2J"),
+                                  no_number + "X: \"1\\x1b[2J\" is not a number"}));
+  // A text without its end mark runs to the end of the memo file: a damaged
+  // memo file of a gigabyte does not fit in 256 MB.
+  cases.push_back(within_memory({"MemoWithoutEndInAHugeFile",
+                                 [] {
+                                   write_file("data.txt", demo_export());
+                                   make_map([](std::vector<FieldSpec>& f) { f.push_back({"notes", 'M', 10, 0}); });
+                                   Table map("tavlo.dbf");
+                                   map.set_memo(map.field("notes"), "A note.");
+                                   map.close();
+                                   write_file("tavlo.dbt", std::string("\x02\0\0\0", 4));
+                                   fs::resize_file("tavlo.dbt", std::uintmax_t{1} << 30);
+                                 },
+                                 "cannot read tavlo.dbt: out of memory"},
+                                256u << 20));
   return cases;
 }
 INSTANTIATE_TEST_SUITE_P(BaseMap, BadInput, testing::ValuesIn(base_map_cases()), case_name);
@@ -331,6 +511,25 @@ std::vector<Case> old_core_cases() {
                      write_file("core.dbf", demo_export());
                    },
                    "core.dbf: not a dBASE table (unknown version byte)"});
+  // An empty core.dbf, as an export without records leaves it: the run that
+  // gave up at the retry question imported nothing and says nothing of it.
+  cases.push_back({"Empty",
+                   [core] {
+                     write_file("tavlo.dbf", demo_map());
+                     make_core(core, 0);
+                   }});
+  // A damaged core.dbf claiming eight million rows (a sparse file): their
+  // keys take 800 MB, more than the 256 MB the run may have.
+  cases.push_back(within_memory({"MoreRowsThanFitInMemory",
+                                 [core] {
+                                   write_file("tavlo.dbf", demo_map());
+                                   make_core(core);
+                                   constexpr std::uint32_t kRows = 8000000;
+                                   write_file("core.dbf", patched(read_file("core.dbf"), 4, kRows, 4));
+                                   fs::resize_file("core.dbf", 97 + std::uintmax_t{kRows} * 163 + 1);
+                                 },
+                                 "cannot index core.dbf: out of memory"},
+                                256u << 20));
   return cases;
 }
 INSTANTIATE_TEST_SUITE_P(OldCore, BadInput, testing::ValuesIn(old_core_cases()), case_name);
@@ -411,6 +610,107 @@ TEST(BadInputs, RecordsWithoutEndTagsGiveTheSameOutputs) {
     ++compared;
   }
   EXPECT_GT(compared, 20u);
+}
+
+// The forms a number of a base map may take, as dBASE programs write them:
+// each is read as the number it shows (the x of row 3 in "tavlo.txt").
+TEST(BadInputs, BaseMapNumbersInEveryFormAreRead) {
+  struct Form {
+    const char* name;
+    std::string stored;  // the bytes of field X (N 8.4 or F 8.4), blanks after
+    char type;
+    std::string x;       // as "tavlo.txt" writes it
+  };
+  const Form forms[] = {
+      {"right-aligned", test::right("1.5", 8), 'N', "1.5000"},
+      {"left-aligned", "1.5", 'N', "1.5000"},
+      {"negative", "-0.25", 'N', "-0.2500"},
+      {"plus sign", "+2", 'N', "2.0000"},
+      {"no leading digit", ".5", 'N', "0.5000"},
+      {"point without decimals", "3.", 'N', "3.0000"},
+      {"exponent", "1.5E+00", 'F', "1.5000"},
+      {"small exponent", "2e-1", 'F', "0.2000"},
+      {"blank", "", 'N', "0.0000"},
+      {"NUL bytes", std::string(8, '\0'), 'N', "0.0000"},
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    TempDir dir;
+    write_file("data.txt", demo_export());
+    make_map_storing("x", form.stored, form.type);
+    const Finished got = test::run_program();
+    EXPECT_EQ(got.err, "");
+    ASSERT_EQ(got.status, 0);
+    const std::string map = read_file("tavlo.txt");
+    const std::string last = map.substr(map.rfind('\n') + 1);
+    EXPECT_EQ(last, "3,,REVIEW OF MADE-UP CITATIONS," + form.x + ",-0.5000,0.01,1000");
+  }
+}
+
+// "data.txt" as a pipe that another program fills (zcat export.gz >
+// data.txt &) is read once and whole: every output is the same as from the
+// file, byte for byte (dates masked).
+TEST(BadInputs, InputFromAPipeGivesTheOutputsOfTheFile) {
+  TempDir dir;
+  fs::create_directory("file");
+  fs::create_directory("pipe");
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += demo_export();
+  write_file("file/data.txt", text);
+  write_file("file/tavlo.dbf", demo_map());
+  write_file("pipe/tavlo.dbf", demo_map());
+  ASSERT_EQ(run_program_in("file").status, 0);
+
+  ASSERT_EQ(::mkfifo("pipe/data.txt", 0644), 0);
+  std::atomic<bool> ended{false};    // the program has ended
+  std::atomic<bool> written{false};  // the writer is done
+  std::thread writer([&] {
+    // A reader that is gone makes a write fail (EPIPE) instead of ending the test.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    // Opening waits for the program's open; then the input in pieces, as a
+    // decompressing writer sends them, and its end with the close.
+    const int fd = ::open("pipe/data.txt", O_WRONLY | O_CLOEXEC);
+    for (std::size_t at = 0; fd >= 0 && at < text.size(); at += 1000) {
+      const std::string piece = text.substr(at, 1000);
+      if (::write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) break;
+    }
+    if (fd >= 0) ::close(fd);
+    // A program that opens the pipe once more waits there for a writer:
+    // it gets the end of the input instead of waiting for ever.
+    while (!ended) {
+      const int again = ::open("pipe/data.txt", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (again >= 0) ::close(again);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    written = true;
+  });
+  const Finished got = run_program_in("pipe");
+  ended = true;
+  // Should the program have ended without opening the pipe, a reader lets
+  // the writer's open go on and takes what it writes.
+  const int drain = ::open("pipe/data.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  char sink[4096];
+  while (!written) {
+    if (drain < 0 || ::read(drain, sink, sizeof sink) <= 0) std::this_thread::yield();
+  }
+  writer.join();
+  if (drain >= 0) ::close(drain);
+
+  EXPECT_EQ(got.err, "");
+  ASSERT_EQ(got.status, 0);
+  std::size_t compared = 0;
+  for (const auto& e : fs::directory_iterator("file")) {
+    const std::string name = e.path().filename().string();
+    if (name == "data.txt") continue;
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(fs::path("pipe") / name));
+    EXPECT_EQ(masked(fs::path("pipe") / name), masked(e.path()));
+    ++compared;
+  }
+  EXPECT_GT(compared, 25u);
 }
 
 // A disk that fills up during the run, at many points: a tmpfs of growing

@@ -303,15 +303,17 @@ void write_bytes(int fd, const std::string& bytes) {
 }
 
 // The key at "Any key >", then one more key while the import runs: the
-// import has begun when its input check has read the pipe's first byte, and
-// it waits for the rest of the input until the test writes it.
+// import has begun when its input check has read the export's first byte
+// from the pipe, and it waits for the rest of the export until the test
+// writes it.
 Step key_during_import(int* pipe_fd) {
   return {explanation(), [pipe_fd](PtyShell& sh, const Screen&) {
+            const std::string text = read_file((kExamples / "data.txt").string());
             sh.send("a");
-            write_bytes(*pipe_fd, "X");  // read by the input check, then dropped
+            write_bytes(*pipe_fd, text.substr(0, 1));  // read by the input check
             ASSERT_TRUE(sh.wait_for([&] { return bytes_in(*pipe_fd) == 0; }, false));
             sh.send("z");
-            write_bytes(*pipe_fd, read_file((kExamples / "data.txt").string()));
+            write_bytes(*pipe_fd, text.substr(1));
             ASSERT_TRUE(sh.wait_for([&] { return bytes_in(*pipe_fd) == 0; }, false));
             ::close(*pipe_fd);  // the end of the input
             *pipe_fd = -1;
@@ -439,8 +441,9 @@ class Terminal : public ::testing::TestWithParam<Case> {
       }
       case Folder::kInputOfPipe:
         ASSERT_EQ(::mkfifo("data.txt", 0644), 0);
-        // Reading and writing, so the pipe lasts between the program's two
-        // opens of it; never inherited by the program.
+        // Reading and writing, so the program's open of it finds a writer
+        // and the pipe lasts until the test closes it; never inherited by
+        // the program.
         pipe_fd_ = ::open("data.txt", O_RDWR | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(pipe_fd_, 0);
         break;

@@ -151,6 +151,39 @@ TEST(Text, LeadingNumber) {
   EXPECT_EQ(leading_number("1" + zeros + "e-800", true), 0.0);
 }
 
+// A stored number is a number when leading_number(s, true) reads all of it
+// (padding aside) and gets a finite value.
+TEST(Text, IsFiniteNumber) {
+  struct Case {
+    std::string s;
+    bool want;
+  };
+  const std::string zeros(400, '0');
+  const Case cases[] = {
+      {"42", true},           {"   1.5", true},         {"1.5   ", true},
+      {" \t-0.25", true},     {"+7", true},             {".5", true},
+      {"-.5", true},          {"3.", true},             {"3.  ", true},
+      {"1.5E+03", true},      {"1e-999", true},         {"007", true},
+      {std::string("12\0\0", 4), true},                 {"0." + zeros + "1", true},
+      {"1.5\t", true},
+      // Not numbers.
+      {"", false},            {"     ", false},         {"-", false},
+      {"+", false},           {".", false},             {"abc", false},
+      {"12abc", false},       {"1 2", false},           {"1.2.3", false},
+      {"3.e5", false},        {"1e", false},            {"1e+", false},
+      {"--1", false},         {"nan", false},           {"NaN", false},
+      {"inf", false},         {"-inf", false},          {"infinity", false},
+      {"1e999", false},       {"-1e999", false},        {"1" + zeros, false},
+      {"*****", false},       {"0x1A", false},          {"1,5", false},
+      {std::string("\0\0" "12", 4), false},  // NUL before the number: read as 0
+      {"\n5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.s + "\"");
+    EXPECT_EQ(is_finite_number(c.s), c.want);
+  }
+}
+
 TEST(Text, LeadingNumberStopsAtTheEndOfTheView) {
   const std::string backing = "12345";
   EXPECT_EQ(leading_number(std::string_view(backing.data(), 2)), 12.0);

@@ -38,7 +38,7 @@ class ScratchFile {
 
 // Runs `argv` in `folder` with standard input from `input` and waits for it.
 Finished run(const std::vector<std::string>& argv, const std::string& folder, const std::string& input,
-             std::uint64_t file_limit) {
+             std::uint64_t file_limit, std::uint64_t memory_limit = 0) {
   ScratchFile out, err;
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -55,6 +55,10 @@ Finished run(const std::vector<std::string>& argv, const std::string& folder, co
       const rlimit limit{file_limit, file_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (memory_limit != 0) {
+      const rlimit limit{memory_limit, memory_limit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
     ::execv(args[0], args.data());
     ::_exit(127);
   }
@@ -63,19 +67,20 @@ Finished run(const std::vector<std::string>& argv, const std::string& folder, co
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out.path()), read_file(err.path())};
 }
 
-Finished run_program_with(const std::string& folder, const std::string& keys, std::uint64_t file_limit) {
-  if (keys.empty()) return run({WOS2DBF_BINARY}, folder, "/dev/null", file_limit);
+Finished run_program_with(const std::string& folder, const std::string& keys, std::uint64_t file_limit,
+                          std::uint64_t memory_limit = 0) {
+  if (keys.empty()) return run({WOS2DBF_BINARY}, folder, "/dev/null", file_limit, memory_limit);
   ScratchFile input;
   write_file(input.path(), keys);
-  return run({WOS2DBF_BINARY}, folder, input.path(), file_limit);
+  return run({WOS2DBF_BINARY}, folder, input.path(), file_limit, memory_limit);
 }
 
 }  // namespace
 
 Finished run_program(const std::string& keys) { return run_program_with(".", keys, 0); }
 
-Finished run_program_in(const std::string& folder, std::uint64_t file_limit) {
-  return run_program_with(folder, "", file_limit);
+Finished run_program_in(const std::string& folder, std::uint64_t file_limit, std::uint64_t memory_limit) {
+  return run_program_with(folder, "", file_limit, memory_limit);
 }
 
 bool python_has(const std::string& modules) { return run_python("import " + modules).status == 0; }

@@ -22,8 +22,10 @@ struct Finished {
 Finished run_program(const std::string& keys = "");
 
 // The same in `folder`; with a `file_limit` in bytes every write past it
-// fails with EFBIG (SIGXFSZ ignored), as writes do on a full disk.
-Finished run_program_in(const std::string& folder, std::uint64_t file_limit = 0);
+// fails with EFBIG (SIGXFSZ ignored), as writes do on a full disk. With a
+// `memory_limit` in bytes the program's address space is held to it
+// (ulimit -v), so a larger allocation fails as on a machine without room.
+Finished run_program_in(const std::string& folder, std::uint64_t file_limit = 0, std::uint64_t memory_limit = 0);
 
 // Whether /usr/bin/python3 imports `modules` (e.g. "dbf, dbfread"). Debian's
 // modules import only under the system interpreter.
