@@ -19,6 +19,7 @@ namespace w2d {
 namespace {
 
 namespace fs = std::filesystem;
+using test::read_file;
 using test::row_with;
 using test::TempDir;
 using test::write_file;
@@ -27,6 +28,14 @@ using test::write_file;
 const char kOneRecord[] =
     "FN Clarivate Analytics Web of Science\nVR 1.0\n"
     "PT J\nAU Doe, J\nTI A title\nSO JOURNAL OF TESTS\nPY 2020\nUT WOS:1\nER\n\nEF\n";
+// Its working copy: every line ends with CR LF (each 100-byte block holds a
+// line feed, so no line is broken), the blanks that fill the last block go.
+const char kOneRecordCopy[] =
+    "FN Clarivate Analytics Web of Science\r\nVR 1.0\r\n"
+    "PT J\r\nAU Doe, J\r\nTI A title\r\nSO JOURNAL OF TESTS\r\nPY 2020\r\nUT WOS:1\r\nER\r\n\r\nEF\r\n";
+// Its record list: journal in lower case, year, no volume, no first page,
+// the first author without comma in lower case, the key.
+const char kOneRecordList[] = "\njournal of tests|2020|||doe j|n1|";
 
 std::vector<std::string> folder_entries() {
   std::vector<std::string> names;
@@ -78,7 +87,7 @@ TEST_F(ImportDialogue, ExplanationAndPromptStandOnRowsOneToFifteen) {
                     }});
   // Once the key is pressed, the import runs to its end on the one record.
   import_records();
-  EXPECT_TRUE(fs::exists("batch.txt"));
+  EXPECT_EQ(read_file("batch.txt"), kOneRecordList);
   ASSERT_EQ(seen.size(), 25u);
   const std::vector<std::string> want = {
       "",
@@ -104,7 +113,7 @@ TEST_F(ImportDialogue, ExplanationAndPromptStandOnRowsOneToFifteen) {
   }
   for (std::size_t r = want.size(); r < seen.size(); ++r) EXPECT_EQ(seen[r], row_with(0, ""));
   EXPECT_FALSE(console().output());
-  EXPECT_TRUE(fs::exists("data2.txt"));
+  EXPECT_EQ(read_file("data2.txt"), kOneRecordCopy);
   for (int r = 0; r < Console::kRows; ++r) EXPECT_EQ(console().row_text(r), row_with(0, ""));
 }
 
@@ -202,8 +211,8 @@ TEST_F(ImportDialogue, InputAppearingDuringTheDialogueIsImported) {
     }
     import_records();
     EXPECT_TRUE(steps_.empty());
-    EXPECT_TRUE(fs::exists("data2.txt"));
-    EXPECT_TRUE(fs::exists("batch.txt"));
+    EXPECT_EQ(read_file("data2.txt"), kOneRecordCopy);
+    EXPECT_EQ(read_file("batch.txt"), kOneRecordList);
     EXPECT_FALSE(console().output());
   }
 }
