@@ -9,7 +9,7 @@
 
 #include "import/output_tables.h"
 #include "import/stages.h"
-#include "platform/error.h"
+#include "support/test_support.h"
 
 namespace w2d::test::outputs {
 namespace {
@@ -95,13 +95,13 @@ TEST_F(AbstractsFile, FilesThatCannotBeCreatedAreReported) {
   make_core({{{"ab", "Text."}}});
   write_file("abstract.txt", "earlier run");
   std::filesystem::create_directory("temp.txt");
-  EXPECT_THROW(abstracts_file(), Error);
+  EXPECT_EQ(error_of(abstracts_file), "cannot create temp.txt: Is a directory");
   EXPECT_EQ(read_file("abstract.txt"), "earlier run");
 
   std::filesystem::remove("temp.txt");
   std::filesystem::remove("abstract.txt");
   std::filesystem::create_directory("abstract.txt");
-  EXPECT_THROW(abstracts_file(), Error);
+  EXPECT_EQ(error_of(abstracts_file), "cannot create abstract.txt: Is a directory");
   EXPECT_EQ(read_file("temp.txt"), "\r\nn1      | Text.");
 }
 

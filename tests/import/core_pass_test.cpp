@@ -9,7 +9,6 @@
 #include "import/import_fixture.h"
 #include "import/record_walk.h"
 #include "import/stages.h"
-#include "platform/error.h"
 #include "platform/table.h"
 #include "support/test_support.h"
 
@@ -167,7 +166,8 @@ TEST(CorePass, KeysHoldAtMostSevenDigits) {
   EXPECT_EQ(key, "n10");
   record_key(kMaxRecords, key);
   EXPECT_EQ(key, "n9999999");
-  EXPECT_THROW(record_key(kMaxRecords + 1, key), Error);
+  EXPECT_EQ(test::error_of([&] { record_key(kMaxRecords + 1, key); }),
+            "core.dbf: more than 9999999 records; the record key nr holds at most seven digits");
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include "import/import_fixture.h"
 #include "import/stages.h"
-#include "platform/error.h"
 #include "support/test_support.h"
 
 namespace w2d {
@@ -111,7 +110,7 @@ TEST(LoadLines, MissingWorkingCopyIsAnError) {
   TempDir dir;
   test::run_import("PT J\n", ImportStage::generate);
   ASSERT_EQ(std::remove("data2.txt"), 0);
-  EXPECT_THROW(load_lines(), Error);
+  EXPECT_EQ(test::error_of(load_lines), "cannot open data2.txt: No such file or directory");
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "import/stages.h"
-#include "platform/error.h"
 #include "support/test_support.h"
 
 namespace w2d {
@@ -267,13 +266,13 @@ TEST(Normalise, UnreadableInputIsAnErrorAndKeepsTheOldCopy) {
   TempDir dir;
   write_file("data2.txt", "old");
   ASSERT_EQ(::mkdir("data.txt", 0755), 0);
-  EXPECT_THROW(normalise_input(), Error);
+  EXPECT_EQ(test::error_of([] { normalise_input(); }), "cannot read data.txt: Is a directory");
   EXPECT_EQ(read_file("data2.txt"), "old");
 }
 
 TEST(Normalise, MissingInputIsAnError) {
   TempDir dir;
-  EXPECT_THROW(normalise_input(), Error);
+  EXPECT_EQ(test::error_of([] { normalise_input(); }), "cannot open data.txt: No such file or directory");
   struct stat st {};
   EXPECT_NE(::stat("data2.txt", &st), 0);
 }
@@ -282,7 +281,7 @@ TEST(Normalise, WorkingCopyThatCannotBeCreatedIsAnError) {
   TempDir dir;
   write_file("data.txt", "PT J\nER\n");
   ASSERT_EQ(::mkdir("data2.txt", 0755), 0);
-  EXPECT_THROW(normalise_input(), Error);
+  EXPECT_EQ(test::error_of([] { normalise_input(); }), "cannot create data2.txt: Is a directory");
 }
 
 }  // namespace

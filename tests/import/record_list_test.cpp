@@ -10,7 +10,7 @@
 
 #include "import/output_tables.h"
 #include "import/stages.h"
-#include "platform/error.h"
+#include "support/test_support.h"
 
 namespace w2d::test::outputs {
 namespace {
@@ -96,7 +96,7 @@ TEST_F(RecordList, ListThatCannotBeCreatedIsReported) {
     categories.close();
   }
   std::filesystem::create_directory("batch.txt");
-  EXPECT_THROW(sc09(), Error);
+  EXPECT_EQ(error_of(sc09), "cannot create batch.txt: Is a directory");
   EXPECT_EQ(read_file("wc10.vec").size(), 463u);
   EXPECT_EQ(read_dbf("wc10.dbf").records.size(), 224u);
 }

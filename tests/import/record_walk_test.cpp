@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "import/record_walk.h"
-#include "platform/error.h"
 #include "platform/table.h"
 #include "support/test_support.h"
 
@@ -104,12 +103,7 @@ TEST(RecordWalk, LineTableWithoutItsFieldsIsAnError) {
     TempDir dir;
     create_table("data.dbf", fields).close();
     Table lines("data.dbf");
-    try {
-      RecordWalk walk(lines);
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), message);
-    }
+    EXPECT_EQ(test::error_of([&lines] { RecordWalk walk(lines); }), message);
   }
 }
 

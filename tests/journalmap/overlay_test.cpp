@@ -10,7 +10,6 @@
 #include "journalmap/fixtures.h"
 #include "journalmap/journalmap.h"
 #include "platform/bytefile.h"
-#include "platform/error.h"
 #include "platform/table.h"
 #include "support/dbf_bytes.h"
 #include "support/test_support.h"
@@ -188,34 +187,35 @@ void patch(const std::string& path, std::size_t offset, const std::string& bytes
 struct BadBaseMap {
   std::string name;
   std::function<void()> make;
-  std::vector<std::string> message_parts;
+  std::string message;
   bool overlay_made;  // whether the run got as far as writing overlay.dbf
 };
 
 std::vector<BadBaseMap> bad_base_maps() {
   std::vector<BadBaseMap> cases;
-  cases.push_back({"missing file", [] {}, {"tavlo.dbf"}, false});
+  cases.push_back({"missing file", [] {}, "cannot open tavlo.dbf: No such file or directory", false});
   cases.push_back({"not a table", [] { write_file("tavlo.dbf", "id,title\n1,Nature\n"); },
-                   {"tavlo.dbf"}, false});
-  cases.push_back({"empty file", [] { write_file("tavlo.dbf", ""); }, {"tavlo.dbf"}, false});
+                   "tavlo.dbf: not a dBASE table (shorter than a header)", false});
+  cases.push_back({"empty file", [] { write_file("tavlo.dbf", ""); },
+                   "tavlo.dbf: not a dBASE table (shorter than a header)", false});
   cases.push_back({"record count beyond the file",
                    [] {
                      make_table("tavlo.dbf", base_map_layout(), {journal(1, "Nature", "n", 0, 0)});
                      patch("tavlo.dbf", 4, std::string("\x10\x27\0\0", 4));
                    },
-                   {"tavlo.dbf"}, false});
+                   "tavlo.dbf: not a dBASE table (record count 10000 runs past the end of the file)", false});
   cases.push_back({"header length beyond the file",
                    [] {
                      make_table("tavlo.dbf", base_map_layout(), {});
                      patch("tavlo.dbf", 8, std::string("\xff\x7f", 2));
                    },
-                   {"tavlo.dbf"}, false});
+                   "tavlo.dbf: not a dBASE table (header longer than the file)", false});
   cases.push_back({"record length not the sum of the widths",
                    [] {
                      make_table("tavlo.dbf", base_map_layout(), {journal(1, "Nature", "n", 0, 0)});
                      patch("tavlo.dbf", 10, std::string("\x05\0", 2));
                    },
-                   {"tavlo.dbf"}, false});
+                   "tavlo.dbf: not a dBASE table (record length 5 does not match its fields)", false});
   // Every required field, left out in turn.
   const std::vector<FieldSpec> full = base_map_layout();
   for (std::size_t i = 0; i < full.size(); ++i) {
@@ -225,19 +225,24 @@ std::vector<BadBaseMap> bad_base_maps() {
     for (char ch : full[i].name) upper_name.push_back(static_cast<char>(std::toupper(ch)));
     cases.push_back({"without " + full[i].name,
                      [layout] { make_table("tavlo.dbf", layout, {}); },
-                     {"tavlo.dbf", upper_name}, false});
+                     "tavlo.dbf: no field " + upper_name, false});
   }
-  const std::vector<std::pair<std::size_t, FieldSpec>> retyped = {
-      {1, {"title", 'N', 10, 0}}, {2, {"citedj", 'D', 8, 0}}, {3, {"x", 'C', 8, 0}},
-      {6, {"npubl", 'L', 1, 0}}, {11, {"blue", 'C', 3, 0}}};
-  for (const auto& [pos, field] : retyped) {
+  struct Retyped {
+    std::size_t pos;
+    FieldSpec field;
+    const char* message;
+  };
+  const Retyped retyped[] = {
+      {1, {"title", 'N', 10, 0}, "tavlo.dbf: field TITLE has type N, expected one of C"},
+      {2, {"citedj", 'D', 8, 0}, "tavlo.dbf: field CITEDJ has type D, expected one of C"},
+      {3, {"x", 'C', 8, 0}, "tavlo.dbf: field X has type C, expected one of NF"},
+      {6, {"npubl", 'L', 1, 0}, "tavlo.dbf: field NPUBL has type L, expected one of NF"},
+      {11, {"blue", 'C', 3, 0}, "tavlo.dbf: field BLUE has type C, expected one of NF"}};
+  for (const Retyped& r : retyped) {
     std::vector<FieldSpec> layout = full;
-    layout[pos] = field;
-    std::string upper_name;
-    for (char ch : field.name) upper_name.push_back(static_cast<char>(std::toupper(ch)));
-    cases.push_back({field.name + " of type " + field.type,
-                     [layout] { make_table("tavlo.dbf", layout, {}); },
-                     {"tavlo.dbf", upper_name}, false});
+    layout[r.pos] = r.field;
+    cases.push_back({r.field.name + " of type " + r.field.type,
+                     [layout] { make_table("tavlo.dbf", layout, {}); }, r.message, false});
   }
   // Fields too narrow for the values the overlay stores.
   cases.push_back({"npubl too narrow for the count",
@@ -246,14 +251,14 @@ std::vector<BadBaseMap> bad_base_maps() {
                      layout[6].width = 1;
                      make_table("tavlo.dbf", layout, {journal(1, "Nature", "n", 0, 0)});
                    },
-                   {"tavlo.dbf", "NPUBL", "12"}, true});
+                   "tavlo.dbf: field NPUBL (N 1.0) is too narrow for the value 12", true});
   cases.push_back({"cluster too narrow for 1000",
                    [] {
                      std::vector<FieldSpec> layout = base_map_layout();
                      layout[7].width = 3;
                      make_table("tavlo.dbf", layout, {journal(1, "Science", "s", 0, 0)});
                    },
-                   {"tavlo.dbf", "CLUSTER", "1000"}, true});
+                   "tavlo.dbf: field CLUSTER (N 3.0) is too narrow for the value 1000", true});
   return cases;
 }
 
@@ -263,14 +268,7 @@ TEST(JournalOverlay, ABadBaseMapEndsTheRunWithAnErrorNamingFileAndProblem) {
     TempDir dir;
     make_core(std::vector<std::string>(12, "Nature"));
     c.make();
-    try {
-      journal_overlay();
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      const std::string message = e.what();
-      for (const std::string& part : c.message_parts)
-        EXPECT_NE(message.find(part), std::string::npos) << message;
-    }
+    EXPECT_EQ(error_of(journal_overlay), c.message);
     EXPECT_EQ(file_exists("overlay.dbf"), c.overlay_made);
   }
 }

@@ -7,7 +7,6 @@
 
 #include "platform/bytefile.h"
 #include "platform/console.h"
-#include "platform/error.h"
 #include "support/test_support.h"
 
 namespace w2d {
@@ -254,7 +253,8 @@ TEST(Console, NamingAnotherEchoFileClosesTheFirst) {
 TEST(Console, AnEchoFileThatCannotBeCreatedIsAnError) {
   TempDir dir;
   QuietConsole c;
-  EXPECT_THROW(c.set_echo_file("no/such/folder/x.txt"), Error);
+  EXPECT_EQ(test::error_of([&] { c.set_echo_file("no/such/folder/x.txt"); }),
+            "cannot create no/such/folder/x.txt: No such file or directory");
   c.set_echo(true);  // nothing open: stays off, nothing to write to
   c.line("x");
 }

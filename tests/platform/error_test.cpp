@@ -4,23 +4,15 @@
 #include <cerrno>
 
 #include "platform/error.h"
+#include "support/test_support.h"
 
 namespace w2d {
 namespace {
 
 TEST(ErrorReport, NamesOperationFileAndReason) {
-  try {
-    fail_errno("cannot open", "core.dbf", ENOENT);
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "cannot open core.dbf: No such file or directory");
-  }
-  try {
-    fail_file("tavlo.dbf", "not a dBASE table");
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "tavlo.dbf: not a dBASE table");
-  }
+  EXPECT_EQ(test::error_of([] { fail_errno("cannot open", "core.dbf", ENOENT); }),
+            "cannot open core.dbf: No such file or directory");
+  EXPECT_EQ(test::error_of([] { fail_file("tavlo.dbf", "not a dBASE table"); }), "tavlo.dbf: not a dBASE table");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
 #include "platform/index.h"
 #include "platform/table.h"
 #include "support/test_support.h"
@@ -87,14 +86,11 @@ TEST(IndexBuild, BadExpressionsAreErrors) {
   for (const char* e : {"", "upper(au", "substr(au,1,2)", "upper(substr(au,2,2))", "upper(substr(au,1,0))",
                         "upper(substr(au,1,x))", "lower(au)"}) {
     SCOPED_TRACE(e);
-    try {
-      Index::build(t, e, "bad.idx");
-      ADD_FAILURE() << "no Error";
-    } catch (const Error& err) {
-      EXPECT_EQ(std::string(err.what()), std::string("t.dbf: cannot index on \"") + e + "\"");
-    }
+    EXPECT_EQ(test::error_of([&] { Index::build(t, e, "bad.idx"); }),
+              std::string("t.dbf: cannot index on \"") + e + "\"");
   }
-  EXPECT_THROW(Index::build(t, "upper(nope)", "bad.idx"), Error);
+  // A well-formed expression on a field the table lacks.
+  EXPECT_EQ(test::error_of([&] { Index::build(t, "upper(nope)", "bad.idx"); }), "t.dbf: no field NOPE");
   t.close();
 }
 

@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "platform/error.h"
 #include "platform/linefile.h"
 #include "support/test_support.h"
 
@@ -54,26 +53,18 @@ TEST(LineFile, WritesEachBreakBeforeItsLine) {
 TEST(LineFile, ReportsFilesThatCannotBeCreatedOrWritten) {
   TempDir dir;
   std::filesystem::create_directory("folder.txt");
-  try {
-    LineFile out("folder.txt");
-    ADD_FAILURE() << "a folder was opened as a line file";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "cannot create folder.txt: Is a directory");
-  }
+  EXPECT_EQ(test::error_of([] { LineFile out("folder.txt"); }), "cannot create folder.txt: Is a directory");
 
   // A full disk shows when the buffer is written: at close for a few lines,
   // while writing for many.
   for (const int lines : {1, 100000}) {
     SCOPED_TRACE(lines);
-    std::string error;
-    try {
-      LineFile out("/dev/full", LineFile::Breaks::kCrLf);
-      for (int i = 0; i < lines; ++i) out.line("a line of text");
-      out.close();
-    } catch (const Error& e) {
-      error = e.what();
-    }
-    EXPECT_EQ(error, "cannot write /dev/full: No space left on device");
+    EXPECT_EQ(test::error_of([lines] {
+                LineFile out("/dev/full", LineFile::Breaks::kCrLf);
+                for (int i = 0; i < lines; ++i) out.line("a line of text");
+                out.close();
+              }),
+              "cannot write /dev/full: No space left on device");
   }
 
   // The file size limit (SIGXFSZ ignored) fails as a full disk would.
@@ -86,12 +77,10 @@ TEST(LineFile, ReportsFilesThatCannotBeCreatedOrWritten) {
   {
     LineFile out("vector.vec");
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    try {
+    error = test::error_of([&out] {
       for (int i = 0; i < 300; ++i) out.line("12345");
       out.close();
-    } catch (const Error& e) {
-      error = e.what();
-    }
+    });
   }
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, old_handler);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "platform/bytefile.h"
-#include "platform/error.h"
 #include "platform/table.h"
 #include "support/test_support.h"
 
@@ -44,12 +43,7 @@ TEST(RemoveFile, LeavesAnOpenTableAndItsCreationReportsIt) {
   Table held = create_table("au.dbf", {{"nr", 'C', 8, 0}});
   remove_file("au.dbf");
   EXPECT_TRUE(file_exists("au.dbf"));
-  try {
-    create_table("au.dbf", {{"nr", 'C', 8, 0}});
-    FAIL() << "created a table that is held open";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "au.dbf: in use by another program");
-  }
+  EXPECT_EQ(test::error_of([] { create_table("au.dbf", {{"nr", 'C', 8, 0}}); }), "au.dbf: in use by another program");
   held.close();
 }
 

@@ -759,8 +759,7 @@ TEST(TableWrite, WriteErrorsAreReported) {
     SCOPED_TRACE(c.name);
     struct rlimit small = old;
     small.rlim_cur = 32 * 1024;
-    std::string error;
-    try {
+    const std::string error = test::error_of([&] {
       // Dropped while the error unwinds, as the stages drop their tables.
       Table t = create_table(c.name, {{"v", 'c', 200, 0}});
       ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -769,9 +768,7 @@ TEST(TableWrite, WriteErrorsAreReported) {
         t.set_text(0, "x");
       }
       t.close();
-    } catch (const Error& e) {
-      error = e.what();
-    }
+    });
     ::setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_EQ(error, "cannot write " + std::string(c.name) + ".dbf: File too large");
   }
@@ -797,14 +794,13 @@ TEST(TableWrite, DroppingAWrittenTableWithoutCloseIsCaughtInDebugBuilds) {
   EXPECT_DEATH(drop(), "dropped.dbf: table written to but never closed");
 #endif
 
-  EXPECT_THROW(
-      {
-        Table t("unwound");
-        t.append_blank();
-        t.set_text(0, "abc");
-        throw Error("an error on its way");
-      },
-      Error);
+  EXPECT_EQ(test::error_of([] {
+              Table t("unwound");
+              t.append_blank();
+              t.set_text(0, "abc");
+              throw Error("an error on its way");
+            }),
+            "an error on its way");
   EXPECT_EQ(read_file("unwound.dbf").substr(4, 4), u32(1));
 
   const std::string before = read_file("read.dbf");
