@@ -40,6 +40,8 @@ TEST(Countries, TakenFromTheLastPartOfTheAddress) {
       {"Univ X, Irvine, CA USA.", "Univ X, Irvine, CA USA", "USA"},
       {"Univ X, NY 1E3", "Univ X, NY 1E3", "USA"},
       {"Univ X, NY -123", "Univ X, NY -123", "NY -123"},
+      {"Univ X, NY 00001", "Univ X, NY 00001", "USA"},
+      {"Univ X, 69622 Villeurbanne", "Univ X, 69622 Villeurbanne", "69622 Villeurbanne"},
       {"Univ X,Oslo,Norway", "Univ X,Oslo,Norway", "Norway"},
   };
   std::vector<AddressRow> rows;
@@ -100,6 +102,9 @@ const std::vector<DuplicateCase> kDuplicates = {
      {{"n1", 1, "Univ X, Boston, USA", "USA"},
       {"n1", 2, "Univ Y, Boston, USA", "USA"},
       {"n2", 1, "Univ Z, Boston, USA", "USA"}}},
+    {"a reprint address is compared with no row after it",
+     {{"n1", 999, "Univ X, Boston, USA", ""}, {"n1", 999, "Univ X, Boston, USA", ""}},
+     {{"n1", 999, "Univ X, Boston, USA", "USA"}, {"n1", 999, "Univ X, Boston, USA", "USA"}}},
     {"a reprint address without author addresses stays",
      {{"n1", 999, "Univ X, Boston, USA", ""}},
      {{"n1", 999, "Univ X, Boston, USA", "USA"}}},
