@@ -1,6 +1,7 @@
 // Speed of the journal map stages on a 20,000-journal base map of which 5,000
 // journals hold records: the overlay (by record count), the map file and the
-// Rao-Stirling diversity.
+// Rao-Stirling diversity. Each benchmark runs the journal map's list up to the
+// stage before the one it times, then that stage's entry of the list.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -12,8 +13,7 @@
 #include <vector>
 
 #include "import/stages.h"
-#include "journalmap/journalmap.h"
-#include "platform/console.h"
+#include "journalmap/stage_list.h"
 #include "platform/table.h"
 #include "support/base_map.h"
 
@@ -83,7 +83,8 @@ void BM_JournalOverlay(benchmark::State& state) {
   WorkDir dir;
   make_base_map();
   make_core(static_cast<int>(state.range(0)));
-  for (auto _ : state) w2d::journal_overlay();
+  w2d::MapRun run;
+  for (auto _ : state) w2d::run_stage(w2d::stage_entry(w2d::MapStage::overlay), run);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["journals"] = kJournals;
 }
@@ -93,9 +94,9 @@ void BM_MapFile(benchmark::State& state) {
   WorkDir dir;
   make_base_map();
   make_core(50000);
-  w2d::journal_overlay();
-  for (auto _ : state) w2d::map_file();
-  w2d::console().reset();
+  w2d::MapRun run;
+  w2d::run_map_stages(run, w2d::MapStage::overlay);
+  for (auto _ : state) w2d::run_stage(w2d::stage_entry(w2d::MapStage::map_file), run);
   state.SetItemsProcessed(state.iterations() * kJournals);
 }
 BENCHMARK(BM_MapFile)->Unit(benchmark::kMillisecond);
@@ -104,11 +105,14 @@ void BM_RaoStirling(benchmark::State& state) {
   WorkDir dir;
   make_base_map();
   make_core(50000);
-  w2d::journal_overlay();
-  double d = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(d = w2d::rao_stirling());
+  w2d::MapRun run;
+  w2d::run_map_stages(run, w2d::MapStage::map_file);
+  for (auto _ : state) {
+    w2d::run_stage(w2d::stage_entry(w2d::MapStage::diversity), run);
+    benchmark::DoNotOptimize(run.diversity);
+  }
   state.counters["pairs"] = kMatched * (kMatched - 1) / 2.0;
-  state.counters["d"] = d;
+  state.counters["d"] = run.diversity;
 }
 BENCHMARK(BM_RaoStirling)->Unit(benchmark::kMillisecond);
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "import/stages.h"
-#include "journalmap/journalmap.h"
+#include "journalmap/stage_list.h"
 #include "platform/error.h"
 #include "platform/bytefile.h"
 #include "platform/console.h"
@@ -92,24 +92,19 @@ void write_tavlo_fixture() {
 
 void run_journal_map() {
   try {
-    journal_overlay();
-    map_file();
-    console().reset();
-    (void)rao_stirling();
+    MapRun run;
+    run_map_stages(run, MapStage::diversity);
   } catch (const Error&) {
     // A reported error is a correct outcome; crashes and sanitizer reports are not.
   }
-  console().reset();
 }
 
 void run_stages_and_map(ImportStage from, ImportStage up_to) {
   try {
     run_import_stages(from, up_to);
   } catch (const Error&) {
-    console().reset();
     return;
   }
-  console().reset();
   run_journal_map();
 }
 
