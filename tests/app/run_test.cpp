@@ -20,7 +20,7 @@ using test::read_file;
 using test::run_program;
 using test::TempDir;
 
-const char* const kExplanation = test::kExplanationTranscript;
+const std::string kExplanation = test::explanation_transcript();
 
 TEST(Program, UnreadableInputEndsWithTheErrorReport) {
   TempDir dir;

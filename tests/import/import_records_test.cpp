@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "import/explanation.h"
 #include "import/stages.h"
 #include "platform/console.h"
 #include "support/test_support.h"
@@ -80,24 +82,11 @@ TEST_F(ImportDialogue, ExplanationAndPromptStandOnRowsOneToFifteen) {
   import_records();
   EXPECT_TRUE(fs::exists("batch.txt"));
   ASSERT_EQ(seen.size(), 25u);
-  const std::vector<std::string> want = {
-      "",
-      "",
-      "The data are from the Web-of-Science in the format \"Save to File\".",
-      "The program assumes a file with input and with the name \"data.txt\".",
-      "",
-      "Note that the default \"savedrecs.txt\" is too long a filename for this ",
-      "program to handle. Rename it into \"data.txt\", please.",
-      "",
-      "The output is the organization of this information in files which allow for ",
-      "relational database management (e.g., MS Access) or separate analysis as ",
-      "spreadsheets. These files are in the dBASE-format.",
-      "",
-      "The program uses a lot of diskspace which is given free thereafter.",
-      "Without sufficient diskspace an error is generated and the routine stops.",
-      "",
-      "Any key >",
-  };
+  // Row 0 stays blank: every line output writes its line break first.
+  std::vector<std::string> want = {""};
+  for (std::string_view text : kExplanation) want.emplace_back(text);
+  want.emplace_back(kExplanationPrompt);
+  ASSERT_EQ(want.size(), 16u);
   for (std::size_t r = 0; r < want.size(); ++r) {
     SCOPED_TRACE(r);
     EXPECT_EQ(seen[r], row_with(0, want[r]));
@@ -110,7 +99,8 @@ TEST_F(ImportDialogue, ExplanationAndPromptStandOnRowsOneToFifteen) {
 
 TEST_F(ImportDialogue, ExplanationTextsKeepTheirTrailingBlanks) {
   // The screen model cannot show a trailing blank; the plain-text rendering
-  // of the line output carries each text exactly.
+  // of the line output carries each text exactly. The explanation's bytes are
+  // written out here once, by hand; the other tests take them from the source.
   std::FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
   console().set_transcript(f);
@@ -122,9 +112,23 @@ TEST_F(ImportDialogue, ExplanationTextsKeepTheirTrailingBlanks) {
   got.resize(std::fread(&got[0], 1, got.size(), f));
   std::fclose(f);
   EXPECT_EQ(got,
-            std::string(test::kExplanationTranscript) +
-                "           There is no file data.txt\n"
-                "           Retry? (Y/N) \n");
+            "\n"
+            "The data are from the Web-of-Science in the format \"Save to File\".\n"
+            "The program assumes a file with input and with the name \"data.txt\".\n"
+            "\n"
+            "Note that the default \"savedrecs.txt\" is too long a filename for this \n"
+            "program to handle. Rename it into \"data.txt\", please.\n"
+            "\n"
+            "The output is the organization of this information in files which allow for \n"
+            "relational database management (e.g., MS Access) or separate analysis as \n"
+            "spreadsheets. These files are in the dBASE-format.\n"
+            "\n"
+            "The program uses a lot of diskspace which is given free thereafter.\n"
+            "Without sufficient diskspace an error is generated and the routine stops.\n"
+            "\n"
+            "Any key >\n"
+            "           There is no file data.txt\n"
+            "           Retry? (Y/N) \n");
 }
 
 TEST_F(ImportDialogue, GivingUpLeavesTheFolderUntouched) {

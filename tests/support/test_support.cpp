@@ -8,8 +8,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <unistd.h>
 
+#include "import/explanation.h"
 #include "platform/error.h"
 
 namespace fs = std::filesystem;
@@ -60,22 +62,12 @@ std::string shared_samples_dir() {
   return fs::is_directory(dir, ec) ? fs::weakly_canonical(dir).string() : std::string();
 }
 
-const char kExplanationTranscript[] =
-    "\n"
-    "The data are from the Web-of-Science in the format \"Save to File\".\n"
-    "The program assumes a file with input and with the name \"data.txt\".\n"
-    "\n"
-    "Note that the default \"savedrecs.txt\" is too long a filename for this \n"
-    "program to handle. Rename it into \"data.txt\", please.\n"
-    "\n"
-    "The output is the organization of this information in files which allow for \n"
-    "relational database management (e.g., MS Access) or separate analysis as \n"
-    "spreadsheets. These files are in the dBASE-format.\n"
-    "\n"
-    "The program uses a lot of diskspace which is given free thereafter.\n"
-    "Without sufficient diskspace an error is generated and the routine stops.\n"
-    "\n"
-    "Any key >\n";
+std::string explanation_transcript() {
+  std::string out;
+  for (std::string_view text : kExplanation) out.append(text).append("\n");
+  out.append(kExplanationPrompt).append("\n");
+  return out;
+}
 
 std::string text_of(std::size_t n, char first) {
   std::string s;

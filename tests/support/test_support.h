@@ -35,7 +35,7 @@ std::string shared_samples_dir();
 
 // The import's explanation and key prompt as line output writes them to a
 // transcript: each line its text followed by a line feed, trailing blanks kept.
-extern const char kExplanationTranscript[];
+std::string explanation_transcript();
 
 // `n` distinct-looking characters (a, b, ... z, a, ...), so a misplaced cut shows.
 std::string text_of(std::size_t n, char first = 'a');
