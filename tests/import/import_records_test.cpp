@@ -15,6 +15,7 @@
 #include "import/explanation.h"
 #include "import/stages.h"
 #include "platform/console.h"
+#include "support/console_fixture.h"
 #include "support/test_support.h"
 
 namespace w2d {
@@ -45,25 +46,14 @@ struct Step {
   std::function<void()> before = nullptr;
 };
 
-class ImportDialogue : public ::testing::Test {
+class ImportDialogue : public test::ConsoleTest {
  protected:
-  void SetUp() override {
-    Console& c = console();
-    c.set_terminal(false);
-    c.set_transcript(nullptr);
-    c.set_output(true);
-    c.reset();
-    c.set_keys([this] {
-      if (steps_.empty()) return -1;
-      Step s = steps_.front();
-      steps_.pop_front();
-      if (s.before) s.before();
-      return s.key;
-    });
-  }
-  void TearDown() override {
-    console().set_keys(nullptr);
-    console().set_output(true);
+  int next_key() override {
+    if (steps_.empty()) return -1;
+    Step s = steps_.front();
+    steps_.pop_front();
+    if (s.before) s.before();
+    return s.key;
   }
 
   TempDir dir_;

@@ -9,6 +9,7 @@
 #include "journalmap/journalmap.h"
 #include "journalmap/stage_list.h"
 #include "platform/console.h"
+#include "support/console_fixture.h"
 #include "support/test_support.h"
 
 namespace w2d::test {
@@ -119,14 +120,14 @@ TEST(MapFile, BlockBoundariesLeaveNoTrace) {
 
 // The map file's stage switches console output off: the start procedure
 // relies on it being off from here until the closing screen.
-TEST(MapFile, SwitchesConsoleOutputOff) {
+using MapFileStage = ConsoleTest;
+
+TEST_F(MapFileStage, SwitchesConsoleOutputOff) {
   TempDir dir;
   make_table("overlay.dbf", base_map_layout(), {node("12", "NATURE", "Nature", "0.1234", "-0.5", "0.5", "3")});
-  console().set_output(true);
   MapRun run;
   run_stage(stage_entry(MapStage::map_file), run);
   EXPECT_FALSE(console().output());
-  console().set_output(true);
   EXPECT_EQ(read_file("tavlo.txt"), kHeader + "\n12,Nature,NATURE,0.1234,-0.5000,0.50,3");
 }
 
