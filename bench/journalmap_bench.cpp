@@ -5,41 +5,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 #include "import/stages.h"
 #include "journalmap/stage_list.h"
+#include "kit/base_map.h"
+#include "kit/folder.h"
 #include "platform/table.h"
-#include "support/base_map.h"
 
 namespace {
 
 constexpr int kJournals = 20000;
 constexpr int kMatched = 5000;
-
-// A fresh working folder per benchmark, removed at the end.
-class WorkDir {
- public:
-  WorkDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "w2d-journalmap-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~WorkDir() {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(path_);
-  }
-
- private:
-  std::filesystem::path path_, old_;
-};
 
 std::string title_of(int j) {
   return "Journal of Studies in Topic " + std::to_string(j) + " and Its Applications";
@@ -80,7 +57,7 @@ void make_core(int records) {
 }
 
 void BM_JournalOverlay(benchmark::State& state) {
-  WorkDir dir;
+  w2d::test::TempDir dir;  // a fresh working folder per benchmark
   make_base_map();
   make_core(static_cast<int>(state.range(0)));
   w2d::MapRun run;
@@ -91,7 +68,7 @@ void BM_JournalOverlay(benchmark::State& state) {
 BENCHMARK(BM_JournalOverlay)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 void BM_MapFile(benchmark::State& state) {
-  WorkDir dir;
+  w2d::test::TempDir dir;
   make_base_map();
   make_core(50000);
   w2d::MapRun run;
@@ -102,7 +79,7 @@ void BM_MapFile(benchmark::State& state) {
 BENCHMARK(BM_MapFile)->Unit(benchmark::kMillisecond);
 
 void BM_RaoStirling(benchmark::State& state) {
-  WorkDir dir;
+  w2d::test::TempDir dir;
   make_base_map();
   make_core(50000);
   w2d::MapRun run;

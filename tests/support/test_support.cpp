@@ -1,15 +1,10 @@
-// Temporary working folders, whole-file helpers and expected errors for the tests.
+// Expected errors, the sample exports and expected texts for the tests.
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <string_view>
-#include <unistd.h>
 
 #include "import/explanation.h"
 #include "platform/error.h"
@@ -17,34 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace w2d::test {
-
-TempDir::TempDir() {
-  old_cwd_ = fs::current_path().string();
-  std::string tmpl = (fs::temp_directory_path() / "wos2dbf-test-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-  fs::current_path(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::current_path(old_cwd_, ec);
-  fs::remove_all(path_, ec);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
 
 std::string error_of(const std::function<void()>& f) {
   try {
