@@ -84,10 +84,9 @@ void BM_RaoStirling(benchmark::State& state) {
   make_core(50000);
   w2d::MapRun run;
   w2d::run_map_stages(run, w2d::MapStage::map_file);
-  for (auto _ : state) {
-    w2d::run_stage(w2d::stage_entry(w2d::MapStage::diversity), run);
-    benchmark::DoNotOptimize(run.diversity);
-  }
+  // The stage reads overlay.dbf and leaves its result in `run`, which is read
+  // below: nothing of it can be left out.
+  for (auto _ : state) w2d::run_stage(w2d::stage_entry(w2d::MapStage::diversity), run);
   state.counters["pairs"] = kMatched * (kMatched - 1) / 2.0;
   state.counters["d"] = run.diversity;
 }
