@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     w2d::console().set_terminal(false);
     if (argc < 2 || std::string_view(argv[1]) != "again") {
       std::printf("earlier stages: %.2f s\n", seconds([] {
-                    for (const w2d::StageEntry& s : w2d::kImportStages) {
+                    for (const w2d::ImportStageEntry& s : w2d::kImportStages) {
                       if (s.stage == kPass) break;
                       w2d::run_stage(s);
                     }

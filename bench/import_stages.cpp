@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   std::printf("data.txt: %.1f MB\n", input_mb);
   double total = 0;
   try {
-    for (const w2d::StageEntry& s : w2d::kImportStages) {
+    for (const w2d::ImportStageEntry& s : w2d::kImportStages) {
       if (s.stage > kLast) break;
       const auto start = std::chrono::steady_clock::now();
       w2d::run_stage(s);

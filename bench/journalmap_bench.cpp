@@ -1,45 +1,22 @@
 // Speed of the journal map stages on a 20,000-journal base map of which 5,000
 // journals hold records: the overlay (by record count), the map file and the
-// Rao-Stirling diversity.
+// Rao-Stirling diversity. Each benchmark runs the journal map's list up to the
+// stage before the one it times, then that stage's entry of the list.
 #include <benchmark/benchmark.h>
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 #include "import/stages.h"
-#include "journalmap/journalmap.h"
-#include "platform/console.h"
+#include "journalmap/stage_list.h"
+#include "kit/base_map.h"
+#include "kit/folder.h"
 #include "platform/table.h"
-#include "support/base_map.h"
 
 namespace {
 
 constexpr int kJournals = 20000;
 constexpr int kMatched = 5000;
-
-// A fresh working folder per benchmark, removed at the end.
-class WorkDir {
- public:
-  WorkDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "w2d-journalmap-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~WorkDir() {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(path_);
-  }
-
- private:
-  std::filesystem::path path_, old_;
-};
 
 std::string title_of(int j) {
   return "Journal of Studies in Topic " + std::to_string(j) + " and Its Applications";
@@ -80,35 +57,38 @@ void make_core(int records) {
 }
 
 void BM_JournalOverlay(benchmark::State& state) {
-  WorkDir dir;
+  w2d::test::TempDir dir;  // a fresh working folder per benchmark
   make_base_map();
   make_core(static_cast<int>(state.range(0)));
-  for (auto _ : state) w2d::journal_overlay();
+  w2d::MapRun run;
+  for (auto _ : state) w2d::run_stage(w2d::stage_entry(w2d::MapStage::overlay), run);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["journals"] = kJournals;
 }
 BENCHMARK(BM_JournalOverlay)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 void BM_MapFile(benchmark::State& state) {
-  WorkDir dir;
+  w2d::test::TempDir dir;
   make_base_map();
   make_core(50000);
-  w2d::journal_overlay();
-  for (auto _ : state) w2d::map_file();
-  w2d::console().reset();
+  w2d::MapRun run;
+  w2d::run_map_stages(run, w2d::MapStage::overlay);
+  for (auto _ : state) w2d::run_stage(w2d::stage_entry(w2d::MapStage::map_file), run);
   state.SetItemsProcessed(state.iterations() * kJournals);
 }
 BENCHMARK(BM_MapFile)->Unit(benchmark::kMillisecond);
 
 void BM_RaoStirling(benchmark::State& state) {
-  WorkDir dir;
+  w2d::test::TempDir dir;
   make_base_map();
   make_core(50000);
-  w2d::journal_overlay();
-  double d = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(d = w2d::rao_stirling());
+  w2d::MapRun run;
+  w2d::run_map_stages(run, w2d::MapStage::map_file);
+  // The stage reads overlay.dbf and leaves its result in `run`, which is read
+  // below: nothing of it can be left out.
+  for (auto _ : state) w2d::run_stage(w2d::stage_entry(w2d::MapStage::diversity), run);
   state.counters["pairs"] = kMatched * (kMatched - 1) / 2.0;
-  state.counters["d"] = d;
+  state.counters["d"] = run.diversity;
 }
 BENCHMARK(BM_RaoStirling)->Unit(benchmark::kMillisecond);
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "kit/base_map.h"
 #include "platform/table.h"
-#include "support/base_map.h"
 
 namespace {
 

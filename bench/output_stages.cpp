@@ -33,7 +33,7 @@ struct Timing {
   double wall, user, system;
 };
 
-Timing time_of(const w2d::StageEntry& stage) {
+Timing time_of(const w2d::ImportStageEntry& stage) {
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
   const auto start = std::chrono::steady_clock::now();
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     // that shows the timings.
     w2d::console().set_terminal(false);
     Timing before{0, 0, 0};
-    for (const w2d::StageEntry& stage : w2d::kImportStages) {
+    for (const w2d::ImportStageEntry& stage : w2d::kImportStages) {
       if (stage.stage < kFirstTimed) {
         if (again) continue;
         const Timing t = time_of(stage);

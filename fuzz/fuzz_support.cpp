@@ -1,41 +1,25 @@
 // Temporary folder, input files and small fixed tables for the fuzz targets.
 #include "fuzz_support.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
-#include <unistd.h>
-#include <vector>
+#include <string_view>
 
 #include "import/stages.h"
-#include "journalmap/journalmap.h"
-#include "platform/error.h"
-#include "platform/bytefile.h"
+#include "journalmap/stage_list.h"
+#include "kit/base_map.h"
+#include "kit/folder.h"
 #include "platform/console.h"
+#include "platform/error.h"
 #include "platform/table.h"
-#include "support/base_map.h"
 
 namespace w2d::fuzz {
 
-namespace {
-
-std::string g_folder;
-
-void remove_folder() {
-  std::error_code ec;
-  std::filesystem::remove_all(g_folder, ec);
-}
-
-}  // namespace
-
 void enter_work_folder() {
-  if (!g_folder.empty()) return;
-  std::string tmpl = (std::filesystem::temp_directory_path() / "wos2dbf-fuzz-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-  g_folder = tmpl;
-  std::filesystem::current_path(g_folder);
-  std::atexit(remove_folder);
+  // Made on the first call; removed when the process ends.
+  static std::unique_ptr<test::TempDir> folder;
+  if (folder) return;
+  folder = std::make_unique<test::TempDir>();
   console().set_output(false);
   // The import's openings clear the screen model only, not the terminal.
   console().set_terminal(false);
@@ -43,9 +27,7 @@ void enter_work_folder() {
 }
 
 void write_input(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  ByteWriter out(name);
-  out.write(std::string_view(reinterpret_cast<const char*>(data), size));
-  out.close();
+  test::write_file(name, std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 void write_core_fixture() {
@@ -92,24 +74,19 @@ void write_tavlo_fixture() {
 
 void run_journal_map() {
   try {
-    journal_overlay();
-    map_file();
-    console().reset();
-    (void)rao_stirling();
+    MapRun run;
+    run_map_stages(run, MapStage::diversity);
   } catch (const Error&) {
     // A reported error is a correct outcome; crashes and sanitizer reports are not.
   }
-  console().reset();
 }
 
 void run_stages_and_map(ImportStage from, ImportStage up_to) {
   try {
     run_import_stages(from, up_to);
   } catch (const Error&) {
-    console().reset();
     return;
   }
-  console().reset();
   run_journal_map();
 }
 

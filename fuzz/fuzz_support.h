@@ -22,8 +22,8 @@ void write_input(const std::string& name, const std::uint8_t* data, std::size_t 
 void write_core_fixture();
 void write_tavlo_fixture();
 
-// Runs the journal map (overlay, map file, diversity) as the start procedure
-// does after the import; a reported error is a correct outcome.
+// Runs the journal map's stages up to the diversity (the closing screen reads
+// no input); a reported error is a correct outcome.
 void run_journal_map();
 
 // Runs the import's stages from `from` up to and including `up_to`, then,

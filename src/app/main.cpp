@@ -5,7 +5,7 @@
 #include <exception>
 #include <new>
 
-#include "journalmap/journalmap.h"
+#include "app/start.h"
 #include "platform/console.h"
 #include "platform/error.h"
 #include "platform/folder_lock.h"

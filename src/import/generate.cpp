@@ -5,7 +5,6 @@
 
 #include "import/stages.h"
 #include "platform/bytefile.h"
-#include "platform/console.h"
 #include "platform/table.h"
 #include "platform/text.h"
 
@@ -96,7 +95,6 @@ void generate() {
   }
   area.close();
   remove_file("temp.dbf");
-  console().reset();
 }
 
 }  // namespace w2d

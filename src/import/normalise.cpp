@@ -172,13 +172,11 @@ void write_block(ByteWriter& out, const Block& block, const Block& next) {
 }  // namespace
 
 void normalise_input() {
+  // The input check: "data.txt" is opened and read first, so one that cannot
+  // be opened or read ends the run before anything in the folder is created
+  // or replaced. The normalisation reads on through the same descriptor, so
+  // the bytes read ahead are not lost (a pipe gives its bytes only once).
   ByteReader in("data.txt");
-  normalise_input(in);
-}
-
-void normalise_input(ByteReader& in) {
-  // The input is read first, so a "data.txt" that cannot be read ends the
-  // run before the old working copy is replaced.
   in.read_ahead();
   remove_file("data2.txt");
   ByteWriter out("data2.txt");

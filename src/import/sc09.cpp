@@ -1,13 +1,11 @@
 // The last step of the import: the subject-category counts, then the record list.
 #include "import/stages.h"
-#include "platform/console.h"
 
 namespace w2d {
 
 void sc09() {
   category_counts();
   record_list();
-  console().reset();
 }
 
 }  // namespace w2d

@@ -11,8 +11,6 @@
 
 namespace w2d {
 
-class ByteReader;
-
 // How the import ended.
 enum class ImportEnd {
   given_up,    // at the retry question, without any change to the folder
@@ -27,10 +25,9 @@ ImportEnd import_records();
 
 // "data.txt" -> "data2.txt": bytes 254/255 dropped, CR LF line ends, lines
 // broken with the split sign "|||" at every 100-byte block without a line feed.
+// A "data.txt" that cannot be opened or read ends the run with nothing in the
+// folder changed.
 void normalise_input();
-// The same from `in`, the input opened already and maybe read ahead (a pipe
-// is read only once, so what the input check has read must not be lost).
-void normalise_input(ByteReader& in);
 // Creates data.dbf, au.dbf, af.dbf, em.dbf, cs.dbf, cr.dbf, core.dbf (+ core.dbt)
 // and csau.dbf empty.
 void generate();

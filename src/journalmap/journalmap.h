@@ -1,16 +1,8 @@
-// The journal map: the start procedure and the stages it runs after the import.
+// The journal map: the stages that run after the import, on core.dbf and the
+// base map tavlo.dbf. stage_list.h gives their order and what opens each.
 #pragma once
 
 namespace w2d {
-
-// How a run that ends without error went.
-enum class RunEnd {
-  complete,    // from the records of "data.txt", or from earlier tables
-  no_records,  // "data.txt" holds no record: the tables are empty
-};
-
-// The start procedure: import, overlay, map file, diversity, closing screen.
-RunEnd start();
 
 // core.dbf + tavlo.dbf -> overlay.dbf (so1.idx, so3.idx).
 void journal_overlay();
@@ -18,7 +10,8 @@ void journal_overlay();
 void map_file();
 // The Rao-Stirling diversity of overlay.dbf.
 double rao_stirling();
-// The closing screen with the diversity `d`; writes "Rao.txt".
+// The closing screen with the diversity `d`; writes "Rao.txt". It switches
+// console output on.
 void closing_screen(double d);
 
 }  // namespace w2d

@@ -8,7 +8,6 @@
 
 #include "journalmap/journalmap.h"
 #include "platform/bytefile.h"
-#include "platform/console.h"
 #include "platform/linefile.h"
 #include "platform/table.h"
 #include "platform/text.h"
@@ -73,10 +72,6 @@ void copy_map(const std::string& from, const std::string& to) {
 }  // namespace
 
 void map_file() {
-  // Console output stays off from here until start switches it on for the
-  // closing screen, also after an import that ended at the retry question.
-  console().set_output(false);
-
   Table overlay("overlay.dbf");
   const int id = overlay.field("id", "NF");
   const int citedj = overlay.field("citedj", "C");

@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "kit/base_map.h"
 #include "platform/table.h"
-#include "support/base_map.h"
 #include "support/dbf_bytes.h"
 #include "support/programs.h"
 #include "support/test_support.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/base_map.h"
 #include "platform/table.h"
-#include "support/base_map.h"
 #include "support/programs.h"
 #include "support/test_support.h"
 
@@ -20,7 +20,7 @@ using test::read_file;
 using test::run_program;
 using test::TempDir;
 
-const char* const kExplanation = test::kExplanationTranscript;
+const std::string kExplanation = test::explanation_transcript();
 
 TEST(Program, UnreadableInputEndsWithTheErrorReport) {
   TempDir dir;

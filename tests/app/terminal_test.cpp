@@ -18,9 +18,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/pty_shell.h"
+#include "import/explanation.h"
 #include "platform/console.h"
 #include "support/programs.h"
 #include "support/test_support.h"
@@ -46,19 +48,18 @@ struct Screen {
 
 const std::string kIndent(10, ' ');
 
+// The explanation's texts stand on the rows below the first, the key prompt
+// on the row after them.
 Screen explanation() {
-  return {{{2, "The data are from the Web-of-Science in the format \"Save to File\"."},
-           {3, "The program assumes a file with input and with the name \"data.txt\"."},
-           {5, "Note that the default \"savedrecs.txt\" is too long a filename for this "},
-           {6, "program to handle. Rename it into \"data.txt\", please."},
-           {8, "The output is the organization of this information in files which allow for "},
-           {9, "relational database management (e.g., MS Access) or separate analysis as "},
-           {10, "spreadsheets. These files are in the dBASE-format."},
-           {12, "The program uses a lot of diskspace which is given free thereafter."},
-           {13, "Without sufficient diskspace an error is generated and the routine stops."},
-           {15, "Any key >"}},
-          "Any key >",
-          ""};
+  Screen s;
+  int row = 1;
+  for (std::string_view text : kExplanation) {
+    if (!text.empty()) s.texts.emplace_back(row, std::string(text));
+    ++row;
+  }
+  s.texts.emplace_back(row, std::string(kExplanationPrompt));
+  s.prompt = kExplanationPrompt;
+  return s;
 }
 
 Screen retry_question(const std::string& field) {
@@ -582,7 +583,7 @@ std::vector<Case> cases() {
                   stop_and_go_on(retry_question("y"), "n"), press(closing("n"), "q")},
                  0, {"xterm", "out.txt"}, nullptr,
                  [](const PtyShell&) {
-                   EXPECT_EQ(read_file("out.txt"), std::string(test::kExplanationTranscript) +
+                   EXPECT_EQ(read_file("out.txt"), std::string(test::explanation_transcript()) +
                                                        kDialogue + kDialogue + closing_transcript());
                  }});
 
@@ -607,7 +608,7 @@ std::vector<Case> cases() {
        [retry](const PtyShell& sh) {
          const std::string question = kIndent + " There is no file data.txt\n" + retry;
          EXPECT_EQ(sh.output(),
-                   shown(std::string(test::kExplanationTranscript) + question + "y\n" + question +
+                   shown(std::string(test::explanation_transcript()) + question + "y\n" + question +
                          "y\n" + question + PtyShell::kStoppedText + PtyShell::kFgText + "\r" +
                          retry + "n\n" + closing_transcript() + PtyShell::kEndedText));
        }});
@@ -621,7 +622,7 @@ std::vector<Case> cases() {
        0, {"xterm", "", true}, nullptr,
        [retry](const PtyShell& sh) {
          const std::string question = kIndent + " There is no file data.txt\n" + retry;
-         EXPECT_EQ(sh.piped(), std::string(test::kExplanationTranscript) + question + "y\n" +
+         EXPECT_EQ(sh.piped(), std::string(test::explanation_transcript()) + question + "y\n" +
                                    question + "y\n" + question + "n\n" + closing_transcript());
          EXPECT_EQ(sh.output(), shown(PtyShell::kEndedText)) << "what reached the terminal";
        }});

@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "import/explanation.h"
 #include "import/stages.h"
 #include "platform/console.h"
+#include "support/console_fixture.h"
 #include "support/test_support.h"
 
 namespace w2d {
@@ -52,25 +55,14 @@ struct Step {
   std::function<void()> before = nullptr;
 };
 
-class ImportDialogue : public ::testing::Test {
+class ImportDialogue : public test::ConsoleTest {
  protected:
-  void SetUp() override {
-    Console& c = console();
-    c.set_terminal(false);
-    c.set_transcript(nullptr);
-    c.set_output(true);
-    c.reset();
-    c.set_keys([this] {
-      if (steps_.empty()) return -1;
-      Step s = steps_.front();
-      steps_.pop_front();
-      if (s.before) s.before();
-      return s.key;
-    });
-  }
-  void TearDown() override {
-    console().set_keys(nullptr);
-    console().set_output(true);
+  int next_key() override {
+    if (steps_.empty()) return -1;
+    Step s = steps_.front();
+    steps_.pop_front();
+    if (s.before) s.before();
+    return s.key;
   }
 
   TempDir dir_;
@@ -89,24 +81,11 @@ TEST_F(ImportDialogue, ExplanationAndPromptStandOnRowsOneToFifteen) {
   import_records();
   EXPECT_EQ(read_file("batch.txt"), kOneRecordList);
   ASSERT_EQ(seen.size(), 25u);
-  const std::vector<std::string> want = {
-      "",
-      "",
-      "The data are from the Web-of-Science in the format \"Save to File\".",
-      "The program assumes a file with input and with the name \"data.txt\".",
-      "",
-      "Note that the default \"savedrecs.txt\" is too long a filename for this ",
-      "program to handle. Rename it into \"data.txt\", please.",
-      "",
-      "The output is the organization of this information in files which allow for ",
-      "relational database management (e.g., MS Access) or separate analysis as ",
-      "spreadsheets. These files are in the dBASE-format.",
-      "",
-      "The program uses a lot of diskspace which is given free thereafter.",
-      "Without sufficient diskspace an error is generated and the routine stops.",
-      "",
-      "Any key >",
-  };
+  // Row 0 stays blank: every line output writes its line break first.
+  std::vector<std::string> want = {""};
+  for (std::string_view text : kExplanation) want.emplace_back(text);
+  want.emplace_back(kExplanationPrompt);
+  ASSERT_EQ(want.size(), 16u);
   for (std::size_t r = 0; r < want.size(); ++r) {
     SCOPED_TRACE(r);
     EXPECT_EQ(seen[r], row_with(0, want[r]));
@@ -119,7 +98,8 @@ TEST_F(ImportDialogue, ExplanationAndPromptStandOnRowsOneToFifteen) {
 
 TEST_F(ImportDialogue, ExplanationTextsKeepTheirTrailingBlanks) {
   // The screen model cannot show a trailing blank; the plain-text rendering
-  // of the line output carries each text exactly.
+  // of the line output carries each text exactly. The explanation's bytes are
+  // written out here once, by hand; the other tests take them from the source.
   std::FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
   console().set_transcript(f);
@@ -131,9 +111,23 @@ TEST_F(ImportDialogue, ExplanationTextsKeepTheirTrailingBlanks) {
   got.resize(std::fread(&got[0], 1, got.size(), f));
   std::fclose(f);
   EXPECT_EQ(got,
-            std::string(test::kExplanationTranscript) +
-                "           There is no file data.txt\n"
-                "           Retry? (Y/N) \n");
+            "\n"
+            "The data are from the Web-of-Science in the format \"Save to File\".\n"
+            "The program assumes a file with input and with the name \"data.txt\".\n"
+            "\n"
+            "Note that the default \"savedrecs.txt\" is too long a filename for this \n"
+            "program to handle. Rename it into \"data.txt\", please.\n"
+            "\n"
+            "The output is the organization of this information in files which allow for \n"
+            "relational database management (e.g., MS Access) or separate analysis as \n"
+            "spreadsheets. These files are in the dBASE-format.\n"
+            "\n"
+            "The program uses a lot of diskspace which is given free thereafter.\n"
+            "Without sufficient diskspace an error is generated and the routine stops.\n"
+            "\n"
+            "Any key >\n"
+            "           There is no file data.txt\n"
+            "           Retry? (Y/N) \n");
 }
 
 TEST_F(ImportDialogue, GivingUpLeavesTheFolderUntouched) {

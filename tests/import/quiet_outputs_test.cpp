@@ -8,19 +8,20 @@
 #include "import/output_tables.h"
 #include "import/stages.h"
 #include "platform/console.h"
+#include "support/console_fixture.h"
 
 namespace w2d::test::outputs {
 namespace {
 
-TEST(QuietOutputs, StagesShowNothingWithConsoleOutputOn) {
+using QuietOutputs = ConsoleTest;
+
+TEST_F(QuietOutputs, StagesShowNothingWithConsoleOutputOn) {
   TempDir dir;
   make_core({{{"so", "JOURNAL OF INFORMETRICS"}, {"py", "2012"}, {"ab", "We study citations."}}, {}});
   make_author_table("au.dbf", {{"n1", "Smith, J"}});
   make_categories({"Zoology"});
 
   Console& con = console();
-  con.set_output(true);
-  con.clear_screen();
   con.set_echo_file("echo.txt");
   con.set_echo(true);
 
@@ -37,7 +38,6 @@ TEST(QuietOutputs, StagesShowNothingWithConsoleOutputOn) {
   // The echo file is still open and echoing, and received nothing.
   con.line("after");
   con.reset();
-  con.clear_screen();
   EXPECT_EQ(read_file("echo.txt"), "\nafter");
 
   EXPECT_EQ(read_file("temp.txt"), "\r\nn1      | We study citations.");

@@ -6,6 +6,7 @@
 
 #include "journalmap/journalmap.h"
 #include "platform/console.h"
+#include "support/console_fixture.h"
 #include "support/test_support.h"
 
 namespace w2d {
@@ -16,24 +17,16 @@ using test::row_with;
 using test::TempDir;
 
 
-class ClosingScreen : public ::testing::Test {
+class ClosingScreen : public test::ConsoleTest {
  protected:
   void SetUp() override {
-    Console& c = console();
-    c.set_terminal(false);
-    c.set_transcript(nullptr);
-    c.set_output(false);  // switched on by the closing screen itself
-    c.reset();
-    c.clear_screen();
-    c.set_keys([this] {
-      ++keys_taken_;
-      cursor_at_key_ = {console().cursor_row(), console().cursor_col()};
-      return 'k';
-    });
+    ConsoleTest::SetUp();
+    console().set_output(false);  // switched on by the closing screen itself
   }
-  void TearDown() override {
-    console().set_keys(nullptr);
-    console().set_output(true);
+  int next_key() override {
+    ++keys_taken_;
+    cursor_at_key_ = {console().cursor_row(), console().cursor_col()};
+    return 'k';
   }
 
   TempDir dir_;

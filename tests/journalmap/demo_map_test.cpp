@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "journalmap/fixtures.h"
-#include "journalmap/journalmap.h"
+#include "journalmap/stage_list.h"
 #include "platform/text.h"
 #include "support/test_support.h"
 
@@ -29,8 +29,8 @@ TEST(DemoMap, DemoExportOverDemoBaseMap) {
   TempDir dir;
   std::filesystem::copy_file(examples + "tavlo.dbf", "tavlo.dbf");
   make_core(sources);
-  journal_overlay();
-  map_file();
+  MapRun run;
+  run_map_stages(run, MapStage::diversity);
 
   EXPECT_EQ(read_file("tavlo.txt"),
             "id,label,description,x,y,normalized weight,cluster"
@@ -49,7 +49,7 @@ TEST(DemoMap, DemoExportOverDemoBaseMap) {
             "\n12,,Journal of the American Society for Information Science and Technology,"
             "0.8870,0.6012,0.01,1000");
   // Shares 0.4, 0.2, 0.2, 0.2 over the four journals: 0.302356 by hand.
-  EXPECT_NEAR(rao_stirling(), 0.302356, 1e-6);
+  EXPECT_NEAR(run.diversity, 0.302356, 1e-6);
 }
 
 }  // namespace

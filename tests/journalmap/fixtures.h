@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/base_map.h"
 #include "platform/table.h"
-#include "support/base_map.h"
 
 namespace w2d::test::fixtures {
 

@@ -7,7 +7,9 @@
 
 #include "journalmap/fixtures.h"
 #include "journalmap/journalmap.h"
+#include "journalmap/stage_list.h"
 #include "platform/console.h"
+#include "support/console_fixture.h"
 #include "support/test_support.h"
 
 namespace w2d::test {
@@ -116,15 +118,16 @@ TEST(MapFile, BlockBoundariesLeaveNoTrace) {
   EXPECT_TRUE(blank_at_block_end);
 }
 
-// The map file switches console output off: the start procedure relies on it
-// being off from here until the closing screen.
-TEST(MapFile, SwitchesConsoleOutputOff) {
+// The map file's stage switches console output off: the start procedure
+// relies on it being off from here until the closing screen.
+using MapFileStage = ConsoleTest;
+
+TEST_F(MapFileStage, SwitchesConsoleOutputOff) {
   TempDir dir;
   make_table("overlay.dbf", base_map_layout(), {node("12", "NATURE", "Nature", "0.1234", "-0.5", "0.5", "3")});
-  console().set_output(true);
-  map_file();
+  MapRun run;
+  run_stage(stage_entry(MapStage::map_file), run);
   EXPECT_FALSE(console().output());
-  console().set_output(true);
   EXPECT_EQ(read_file("tavlo.txt"), kHeader + "\n12,Nature,NATURE,0.1234,-0.5000,0.50,3");
 }
 

@@ -1,48 +1,17 @@
-// Temporary working folders, whole-file helpers and expected errors for the tests.
+// Expected errors, the sample exports and expected texts for the tests.
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-#include <unistd.h>
+#include <string_view>
 
+#include "import/explanation.h"
 #include "platform/error.h"
 
 namespace fs = std::filesystem;
 
 namespace w2d::test {
-
-TempDir::TempDir() {
-  old_cwd_ = fs::current_path().string();
-  std::string tmpl = (fs::temp_directory_path() / "wos2dbf-test-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-  fs::current_path(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::current_path(old_cwd_, ec);
-  fs::remove_all(path_, ec);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
 
 std::string error_of(const std::function<void()>& f) {
   try {
@@ -60,22 +29,12 @@ std::string shared_samples_dir() {
   return fs::is_directory(dir, ec) ? fs::weakly_canonical(dir).string() : std::string();
 }
 
-const char kExplanationTranscript[] =
-    "\n"
-    "The data are from the Web-of-Science in the format \"Save to File\".\n"
-    "The program assumes a file with input and with the name \"data.txt\".\n"
-    "\n"
-    "Note that the default \"savedrecs.txt\" is too long a filename for this \n"
-    "program to handle. Rename it into \"data.txt\", please.\n"
-    "\n"
-    "The output is the organization of this information in files which allow for \n"
-    "relational database management (e.g., MS Access) or separate analysis as \n"
-    "spreadsheets. These files are in the dBASE-format.\n"
-    "\n"
-    "The program uses a lot of diskspace which is given free thereafter.\n"
-    "Without sufficient diskspace an error is generated and the routine stops.\n"
-    "\n"
-    "Any key >\n";
+std::string explanation_transcript() {
+  std::string out;
+  for (std::string_view text : kExplanation) out.append(text).append("\n");
+  out.append(kExplanationPrompt).append("\n");
+  return out;
+}
 
 std::string text_of(std::size_t n, char first) {
   std::string s;

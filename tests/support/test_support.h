@@ -1,30 +1,15 @@
-// Helpers shared by the tests: a fresh temporary working folder per test,
-// whole-file reads and writes, and the message of an expected error.
+// Helpers shared by the tests: a fresh temporary working folder per test and
+// whole-file reads and writes (from the kit that the fuzz targets and the
+// benchmarks share), the message of an expected error, and more.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string>
 
+#include "kit/folder.h"
+
 namespace w2d::test {
-
-// Creates a new empty folder under the system's temporary folder and makes it
-// the current working folder; the destructor goes back and removes it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  std::string old_cwd_;
-};
-
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
 
 // The message of the Error that `f` throws; a test failure and "" when it
 // throws none.
@@ -35,7 +20,7 @@ std::string shared_samples_dir();
 
 // The import's explanation and key prompt as line output writes them to a
 // transcript: each line its text followed by a line feed, trailing blanks kept.
-extern const char kExplanationTranscript[];
+std::string explanation_transcript();
 
 // `n` distinct-looking characters (a, b, ... z, a, ...), so a misplaced cut shows.
 std::string text_of(std::size_t n, char first = 'a');

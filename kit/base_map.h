@@ -1,5 +1,5 @@
-// The field layout of a base map "tavlo.dbf" as the demo map has it. Only the
-// table layer is needed, so the fuzz targets and the benchmark tools use it too.
+// The field layout of a base map "tavlo.dbf" as the demo map has it, for the
+// tests, the fuzz targets and the benchmark tools.
 #pragma once
 
 #include <vector>

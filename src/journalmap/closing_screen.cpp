@@ -1,31 +1,12 @@
-// The start procedure: the import, the journal overlay, the map file, the
-// Rao-Stirling diversity and the closing screen, in this order.
+// The closing screen: where the map file goes, where the viewer and the full
+// base map can be had, and the diversity, which also goes into "Rao.txt".
 #include <string>
 
-#include "import/stages.h"
 #include "journalmap/journalmap.h"
 #include "platform/console.h"
-#include "platform/error.h"
 #include "platform/text.h"
 
 namespace w2d {
-
-RunEnd start() {
-  Console& con = console();
-  const ImportEnd imported = import_records();
-  con.reset();
-  // Each step that runs out of memory names the file it makes.
-  reporting_out_of_memory("cannot make", "overlay.dbf", journal_overlay);
-  // Off here as well, for an import that ended at the retry question.
-  con.set_output(false);
-  reporting_out_of_memory("cannot make", "tavlo.txt", map_file);
-  con.reset();
-  con.set_output(true);
-  const double d = reporting_out_of_memory("cannot make", "Rao.txt", rao_stirling);
-  closing_screen(d);
-  con.reset();
-  return imported == ImportEnd::no_records ? RunEnd::no_records : RunEnd::complete;
-}
 
 void closing_screen(double d) {
   Console& con = console();
