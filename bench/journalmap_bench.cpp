@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "import/layouts.h"
 #include "import/stages.h"
 #include "journalmap/journalmap.h"
 #include "platform/console.h"
@@ -65,7 +66,7 @@ void make_base_map() {
 // turn (every fourth), one record in ten a journal outside the base map, in
 // upper or mixed case.
 void make_core(int records) {
-  w2d::Table t = w2d::create_table("core.dbf", w2d::core_table_fields());
+  w2d::Table t = w2d::create_table("core.dbf", w2d::table_fields(w2d::kCoreLayout));
   int matched = 0;
   for (int i = 1; i <= records; ++i) {
     t.append_blank();

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/layouts.h"
 #include "import/record_walk.h"
 #include "import/stages.h"
 #include "platform/table.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr std::string_view kReferenceTag = "CR ";
 constexpr std::string_view kDoiMark = ", DOI";
 constexpr std::string_view kPatent = "PATENT";
-constexpr std::size_t kJournalWidth = 40;
+constexpr auto kJournalWidth = static_cast<std::size_t>(field_width(kReferenceLayout, "journalcr"));
 
 // The text from two bytes after the first comma (the comma and the byte after
 // it, normally a blank, are skipped; a character that byte begins is kept).
@@ -50,7 +51,7 @@ std::string_view cited_journal(std::string_view text) {
   return journal;
 }
 
-// The journal as journalcr stores it: cut to the field's 40 bytes, and a
+// The journal as journalcr stores it: cut to the field's width, and a
 // journal with a run of three or more blanks inside keeps only the text
 // before the run, so that "J X   Y" is stored as "J X". The blank that stays
 // in front of the run changes nothing, as the field is blank-padded anyway.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "import/layouts.h"
 #include "import/stages.h"
 #include "platform/table.h"
 #include "support/dbf_bytes.h"
@@ -36,7 +37,7 @@ using Row = std::vector<std::pair<std::string, std::string>>;
 
 // core.dbf (with core.dbt) holding `rows`; each row's "nr" defaults to n<k>.
 inline void make_core(const std::vector<Row>& rows) {
-  Table t = create_table("core.dbf", core_table_fields());
+  Table t = create_table("core.dbf", table_fields(kCoreLayout));
   for (std::size_t k = 0; k < rows.size(); ++k) {
     t.append_blank();
     t.set_text(t.field("nr"), "n" + std::to_string(k + 1));
