@@ -309,10 +309,16 @@ std::string num_to_text(double value, int width, int decimals) {
   return out;
 }
 
-std::string whole_to_text(unsigned long value) {
+void append_whole(std::string& out, unsigned long value) {
   char buf[24];
   const auto res = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, res.ptr);
+  out.append(buf, res.ptr);
+}
+
+std::string whole_to_text(unsigned long value) {
+  std::string out;
+  append_whole(out, value);
+  return out;
 }
 
 }  // namespace w2d

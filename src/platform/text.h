@@ -123,5 +123,7 @@ std::string_view utf8_tail(std::string_view s, std::size_t k);
 
 // Decimal digits of a non-negative whole number, no blanks ("n" + this is a key).
 std::string whole_to_text(unsigned long value);
+// Appends whole_to_text(value) to `out` without allocating a temporary (hot paths).
+void append_whole(std::string& out, unsigned long value);
 
 }  // namespace w2d

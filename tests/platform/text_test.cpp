@@ -320,5 +320,16 @@ TEST(Text, WholeToText) {
   EXPECT_EQ("n" + whole_to_text(1234), "n1234");
 }
 
+TEST(Text, AppendWholeAppendsToWhatIsThere) {
+  std::string key = "n";
+  append_whole(key, 9999999);
+  EXPECT_EQ(key, "n9999999");
+  append_whole(key, 0);
+  EXPECT_EQ(key, "n99999990");
+  std::string big;
+  append_whole(big, 18446744073709551615UL);
+  EXPECT_EQ(big, "18446744073709551615");
+}
+
 }  // namespace
 }  // namespace w2d
