@@ -70,7 +70,7 @@ void store_counts(Table& table, const Counts& counts) {
 // its LF, and a closing LF from an empty last line.
 void write_vector_file(const Counts& counts) {
   LineFile vec("wc10.vec");
-  vec.line("*Vertices 224");
+  vec.line("*Vertices " + whole_to_text(kCategoryCount));
   for (unsigned long count : counts) vec.line(whole_to_text(count));
   vec.line("");
   vec.close();
