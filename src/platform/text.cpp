@@ -119,6 +119,10 @@ bool begins_with(std::string_view left, std::string_view right) {
   return left.size() >= right.size() && left.compare(0, right.size(), right) == 0;
 }
 
+bool ends_with(std::string_view left, std::string_view right) {
+  return left.size() >= right.size() && left.compare(left.size() - right.size(), right.size(), right) == 0;
+}
+
 bool not_blank(std::string_view s) {
   return !s.empty() && static_cast<unsigned char>(s[0]) > 32;
 }

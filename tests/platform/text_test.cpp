@@ -117,6 +117,15 @@ TEST(Text, PrefixAndNotBlank) {
   EXPECT_TRUE(not_blank("\xe9"));     // bytes count unsigned
 }
 
+TEST(Text, Suffix) {
+  EXPECT_TRUE(ends_with("A B, DOI", ", DOI"));
+  EXPECT_TRUE(ends_with(", DOI", ", DOI"));
+  EXPECT_TRUE(ends_with("anything", ""));
+  EXPECT_FALSE(ends_with("DOI", ", DOI"));
+  EXPECT_FALSE(ends_with("A, DOI 1", ", DOI"));
+  EXPECT_FALSE(ends_with("a, doi", ", DOI"));
+}
+
 TEST(Text, LeadingNumber) {
   struct Case {
     const char* s;
