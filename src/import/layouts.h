@@ -40,16 +40,17 @@ class Layout {
   std::size_t size_;
 };
 
-// The field `name` of `layout`. In a constant expression a name that the
-// layout does not hold fails to compile.
-constexpr const FieldDef& layout_field(Layout layout, std::string_view name) {
-  for (const FieldDef& f : layout) {
-    if (f.name == name) return f;
+// The position of the field `name` in `layout`, from 0. A name that the
+// layout does not hold throws, and so fails to compile in a constant
+// expression.
+constexpr std::size_t field_index(Layout layout, std::string_view name) {
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (layout[i].name == name) return i;
   }
   throw std::invalid_argument("no such field in the layout");
 }
 
-constexpr int field_width(Layout layout, std::string_view name) { return layout_field(layout, name).width; }
+constexpr int field_width(Layout layout, std::string_view name) { return layout[field_index(layout, name)].width; }
 
 // The largest whole number that a field of `digits` digits holds.
 constexpr unsigned long largest_whole(int digits) {

@@ -38,9 +38,9 @@ inline void make_core(const std::vector<Row>& rows) {
   std::vector<TableRow> cells;
   for (std::size_t k = 0; k < rows.size(); ++k) {
     TableRow row(kCoreLayout.size());
-    row[0] = "n" + std::to_string(k + 1);
+    row[field_index(kCoreLayout, "nr")] = "n" + std::to_string(k + 1);
     for (const auto& [name, value] : rows[k]) {
-      row[static_cast<std::size_t>(&layout_field(kCoreLayout, name) - kCoreLayout.begin())] = value;
+      row[field_index(kCoreLayout, name)] = value;
     }
     cells.push_back(row);
   }

@@ -60,10 +60,7 @@ inline void make_table(const std::string& path, Layout layout, const std::vector
 inline std::vector<FieldSpec> fields_of(Layout layout, std::initializer_list<std::string_view> names) {
   const std::vector<FieldSpec> all = table_fields(layout);
   std::vector<FieldSpec> some;
-  for (std::string_view name : names) {
-    // layout_field() throws for a name that the layout does not hold.
-    some.push_back(all[static_cast<std::size_t>(&layout_field(layout, name) - layout.begin())]);
-  }
+  for (std::string_view name : names) some.push_back(all[field_index(layout, name)]);
   return some;
 }
 
