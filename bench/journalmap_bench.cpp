@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "import/layouts.h"
 #include "import/stages.h"
 #include "journalmap/stage_list.h"
 #include "kit/base_map.h"
@@ -42,7 +43,7 @@ void make_base_map() {
 // turn (every fourth), one record in ten a journal outside the base map, in
 // upper or mixed case.
 void make_core(int records) {
-  w2d::Table t = w2d::create_table("core.dbf", w2d::core_table_fields());
+  w2d::Table t = w2d::create_table("core.dbf", w2d::table_fields(w2d::kCoreLayout));
   int matched = 0;
   for (int i = 1; i <= records; ++i) {
     t.append_blank();

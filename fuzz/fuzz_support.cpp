@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/layouts.h"
 #include "import/stages.h"
 #include "journalmap/stage_list.h"
 #include "kit/base_map.h"
@@ -31,7 +32,7 @@ void write_input(const std::string& name, const std::uint8_t* data, std::size_t 
 }
 
 void write_core_fixture() {
-  Table t = create_table("core.dbf", core_table_fields());
+  Table t = create_table("core.dbf", table_fields(kCoreLayout));
   const char* journals[] = {"NATURE", "SCIENCE", "NATURE", "JOURNAL OF INFORMETRICS"};
   int k = 1;
   for (const char* so : journals) {
@@ -41,13 +42,13 @@ void write_core_fixture() {
     t.set_memo(t.field("ab"), "An abstract.");
   }
   t.close();
-  Table au = create_table("au.dbf", {{"nr", 'C', 8, 0}, {"au", 'C', 80, 0}, {"aunr", 'N', 4, 0}});
+  Table au = create_table("au.dbf", table_fields(kAuthorLayout));
   au.append_blank();
   au.set_text(0, "n1");
   au.set_text(1, "Smith, J");
   au.set_number(2, 1);
   au.close();
-  Table wc = create_table("wc.dbf", {{"nr", 'C', 8, 0}, {"wc", 'C', 60, 0}, {"wcnr", 'N', 4, 0}});
+  Table wc = create_table("wc.dbf", table_fields(kCategoryLayout));
   wc.append_blank();
   wc.set_text(0, "n1");
   wc.set_text(1, "Physics");

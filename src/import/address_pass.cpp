@@ -58,9 +58,7 @@ class AddressRows {
     text_.assign(rtrim(walk_.value()));
     walk_.next();
     while (!walk_.at_end() && walk_.tag().substr(0, 2) == "  ") {
-      const bool split = text_.size() >= kSplitSign.size() &&
-                         std::string_view(text_).substr(text_.size() - kSplitSign.size()) == kSplitSign;
-      if (!split) text_ += ' ';
+      if (!ends_with(text_, kSplitSign)) text_ += ' ';
       text_ += rtrim(walk_.value());
       walk_.next();
     }
@@ -70,8 +68,8 @@ class AddressRows {
     // that is ")" and the two bytes after it; a character that begins within
     // those two bytes (a full-width comma) stays whole.
     std::string_view address = text_;
-    if (const std::size_t paren = at(")", address); paren != 0) {
-      address = utf8_tail(address, paren + 2);
+    if (const std::size_t paren = address.find(')'); paren != std::string_view::npos) {
+      address = utf8_tail(address, paren + 3);
     }
     // A country repeated before the last comma ("Monaco, Monaco") is kept
     // once; Luxembourg's doubled name is left as it stands.
@@ -106,10 +104,11 @@ class AddressRows {
         remove_split_signs(text_);
         address = text_;
       }
-      const std::size_t bracket = at("]", address);
-      const std::string_view list = bracket > 1 ? address.substr(0, bracket - 1) : std::string_view();
+      const std::size_t bracket = address.find(']');
+      const bool listed = bracket != std::string_view::npos;
+      const std::string_view list = listed ? address.substr(0, bracket) : std::string_view();
       if (contains(list, ";")) csau(links_, list, walk_.vnr(), n);
-      address = alltrim(bracket == 0 ? address : address.substr(bracket));
+      address = alltrim(listed ? address.substr(bracket + 1) : address);
     } else if (contains(text_, kSplitSign)) {
       // Exactly one following line is joined, whatever its tag.
       walk_.next();

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "import/category_names.h"
+#include "import/layouts.h"
 #include "import/stages.h"
 #include "platform/bytefile.h"
 #include "platform/index.h"
@@ -21,19 +22,11 @@ namespace {
 
 using Counts = std::array<unsigned long, kCategoryCount>;
 
-void add_definition(Table& structure, std::string_view name, std::string_view type, int width) {
-  structure.append_blank();
-  structure.set_text(structure.field("field_name"), name);
-  structure.set_number(structure.field("field_len"), width);
-  structure.set_text(structure.field("field_type"), type);
-}
-
 // wc10.dbf with one row per listed name, in list order, counts blank.
 Table make_category_table() {
   remove_file("temp.dbf");
   Table structure = create_structure_table("temp.dbf");
-  add_definition(structure, "sc", "c", 60);
-  add_definition(structure, "number", "n", 6);
+  add_structure_rows(structure, kCategoryCountLayout);
   Table categories = create_from_structure(std::move(structure), "wc10.dbf");
   const int name = categories.field("sc", "C");
   for (std::string_view listed : kCategoryNames) {
@@ -77,7 +70,7 @@ void store_counts(Table& table, const Counts& counts) {
 // its LF, and a closing LF from an empty last line.
 void write_vector_file(const Counts& counts) {
   LineFile vec("wc10.vec");
-  vec.line("*Vertices 224");
+  vec.line("*Vertices " + whole_to_text(kCategoryCount));
   for (unsigned long count : counts) vec.line(whole_to_text(count));
   vec.line("");
   vec.close();

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/layouts.h"
 #include "platform/index.h"
 #include "platform/table.h"
 #include "platform/text.h"
@@ -12,10 +13,10 @@ namespace w2d {
 
 namespace {
 
-constexpr std::size_t kCountryWidth = 80;
+constexpr auto kCountryWidth = static_cast<std::size_t>(field_width(kAddressLayout, "country"));
 
 // The country of an address: the text after its last comma, leading blanks
-// removed, cut to the 80 bytes of the field and without one final full stop.
+// removed, cut to the width of the field and without one final full stop.
 // It is "USA" when it holds those capitals, or when it has the form of a
 // state code and a ZIP code ("MA 02115"), which United States addresses
 // without a country end in. Both tests look at the country as cut and

@@ -59,8 +59,8 @@ AuthorLinks::AuthorLinks(Table& full_names_table, const Index& full_names_index,
 
 std::string search_form(std::string_view name) {
   std::string form = upper(rtrim(name));
-  const std::size_t comma = at(", ", form);
-  const std::size_t keep = comma == 0 ? 3 : comma + 3;
+  const std::size_t comma = form.find(", ");
+  const std::size_t keep = comma == std::string::npos ? 3 : comma + 4;
   if (form.size() > keep) form.resize(keep);
   return form;
 }
@@ -120,13 +120,13 @@ void walk_full_names(AuthorLinks& t, std::size_t pos, std::string_view sought,
 
 void csau(AuthorLinks& t, std::string_view list, std::string_view record_key, int position) {
   // The list starts with its "["; the ";" appended ends the last name.
-  t.list.assign(substr(list, 2));
+  t.list.assign(list.substr(list.empty() ? 0 : 1));
   t.list += ';';
   std::string_view names = t.list;
-  for (std::size_t semi = at(";", names); semi != 0; semi = at(";", names)) {
+  for (std::size_t semi = names.find(';'); semi != std::string_view::npos; semi = names.find(';')) {
     // Trailing blanks stay: a name followed by a blank finds only an equal key.
-    const std::string_view name = ltrim(names.substr(0, semi - 1));
-    names.remove_prefix(semi);
+    const std::string_view name = ltrim(names.substr(0, semi));
+    names.remove_prefix(semi + 1);
 
     const std::size_t hit = t.full_index.seek(name);
     if (hit < t.full_index.size()) {

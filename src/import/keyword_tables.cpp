@@ -1,10 +1,13 @@
 // The keyword and category tables: the lists in core.dbf's fields de, id and
 // wc split item by item into de.dbf, id.dbf and wc.dbf, one row per item with
 // the record key and the item's position in its list.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "import/layouts.h"
 #include "import/stages.h"
 #include "platform/bytefile.h"
 #include "platform/table.h"
@@ -76,8 +79,20 @@ void keyword_table(const std::string& path, std::string_view list_field) {
   out.close();
 }
 
-// wc.dbf: made from au.dbf's structure as rows in temp.dbf, whose second row
-// becomes WC C 60 and whose third becomes WCNR; temp.dbf keeps those rows.
+// wc.dbf is made from au.dbf's structure, which keeps its fields' number and
+// types: the two layouts may differ only in names and widths.
+constexpr bool category_layout_fits_author_layout() {
+  if (kCategoryLayout.size() != kAuthorLayout.size()) return false;
+  for (std::size_t i = 0; i < kCategoryLayout.size(); ++i) {
+    if (kCategoryLayout[i].type != kAuthorLayout[i].type) return false;
+  }
+  return true;
+}
+static_assert(category_layout_fits_author_layout(), "wc.dbf is made from au.dbf's structure");
+
+// wc.dbf: made from au.dbf's structure as rows in temp.dbf, whose rows then
+// take the names and widths of the category layout where they differ (the
+// second becomes WC C 60, the third WCNR); temp.dbf keeps those rows.
 void category_table() {
   {
     Table authors("au.dbf");
@@ -88,11 +103,14 @@ void category_table() {
   Table structure("temp.dbf");
   const int name = structure.field("field_name", "C");
   const int width = structure.field("field_len", "N");
-  structure.go_to(2);
-  structure.set_text(name, "WC");
-  structure.set_number(width, 60);
-  structure.skip();
-  structure.set_text(name, "WCNR");
+  for (std::size_t i = 0; i < kCategoryLayout.size(); ++i) {
+    const FieldDef& from = kAuthorLayout[i];
+    const FieldDef& to = kCategoryLayout[i];
+    if (from.name == to.name && from.width == to.width) continue;
+    structure.go_to(static_cast<std::uint32_t>(i + 1));
+    if (from.name != to.name) structure.set_text(name, upper(to.name));
+    if (from.width != to.width) structure.set_number(width, to.width);
+  }
   Table out = create_from_structure(std::move(structure), "wc.dbf");
   split_lists(out, {"wc", "wc", "wcnr"});
   out.close();

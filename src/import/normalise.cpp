@@ -2,11 +2,13 @@
 // 100-byte blocks, dropping bytes 254/255, making line ends CR LF and breaking
 // every line at the end of a block that holds no line feed. A UTF-8 character
 // that such a break would split goes whole behind the break.
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "import/line_table.h"
 #include "import/stages.h"
 #include "platform/bytefile.h"
 #include "platform/text.h"
@@ -19,7 +21,16 @@ constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 // Appended to a block without line feed: the split sign, a line break and the
 // three blanks that make the rest of the line a continuation line.
-constexpr std::string_view kBreak = "|||\r\n   ";
+constexpr auto kBreakBytes = [] {
+  std::array<char, kSplitSign.size() + 2 + kContinuationTag.size()> bytes{};
+  std::size_t n = 0;
+  for (const char c : kSplitSign) bytes[n++] = c;
+  bytes[n++] = kCR;
+  bytes[n++] = kLF;
+  for (const char c : kContinuationTag) bytes[n++] = c;
+  return bytes;
+}();
+constexpr std::string_view kBreak(kBreakBytes.data(), kBreakBytes.size());
 
 // Turns one block (the bytes read, blank-filled to 100) into the bytes to
 // write; `out` must hold 2 * kBlock + kBreak.size() bytes. Returns the count;

@@ -23,30 +23,30 @@
 #include <string_view>
 #include <vector>
 
+#include "import/layouts.h"
 #include "import/line_table.h"
 #include "platform/error.h"
 #include "platform/table.h"
+#include "platform/text.h"
 
 namespace w2d {
 
-// The key `nr` is "n" and the record number in an 8-byte field, so a set may
-// hold at most this many records.
-inline constexpr unsigned long kMaxRecords = 9999999;
+// The key `nr` is "n" and the record number in a field of kKeyWidth bytes,
+// so the number has at most seven digits and a set at most 9999999 records.
+inline constexpr std::string_view kKeyPrefix = "n";
+inline constexpr int kKeyDigits = kKeyWidth - static_cast<int>(kKeyPrefix.size());
+inline constexpr unsigned long kMaxRecords = largest_whole(kKeyDigits);
 
 // Sets `key` to the key of record `number` ("n1", "n2", ...). A number past
 // kMaxRecords throws Error: its key would be cut and clash with another.
 inline void record_key(unsigned long number, std::string& key) {
   if (number > kMaxRecords) {
-    throw Error("core.dbf: more than 9999999 records; the record key nr holds at most seven digits");
+    static_assert(kKeyDigits == 7, "the message names the number of digits");
+    throw Error("core.dbf: more than " + whole_to_text(kMaxRecords) +
+                " records; the record key nr holds at most seven digits");
   }
-  key.assign(1, 'n');
-  char digits[8];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (n > 0) key += digits[--n];
+  key.assign(kKeyPrefix);
+  append_whole(key, number);
 }
 
 // The line cursor over data.dbf and the record each line belongs to. The

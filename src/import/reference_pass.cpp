@@ -1,9 +1,12 @@
 // The reference pass: one cr.dbf row per cited reference of every record (the
 // "CR " line and each continuation line after it), with the reference text,
 // its DOI part, the cited journal taken from it and the record key.
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "import/layouts.h"
 #include "import/record_walk.h"
 #include "import/stages.h"
 #include "platform/table.h"
@@ -15,13 +18,11 @@ namespace {
 constexpr std::string_view kReferenceTag = "CR ";
 constexpr std::string_view kDoiMark = ", DOI";
 constexpr std::string_view kPatent = "PATENT";
-constexpr std::size_t kJournalWidth = 40;
+constexpr auto kJournalWidth = static_cast<std::size_t>(field_width(kReferenceLayout, "journalcr"));
 
-// The text from two bytes after the first comma (the comma and the byte after
-// it, normally a blank, are skipped; a character that byte begins is kept).
-std::string_view after_first_comma(std::string_view s) {
-  return utf8_tail(s, at(",", s) + 1);
-}
+// The text from two bytes after the comma at `comma` (the comma and the byte
+// after it, normally a blank, are skipped; a character that byte begins is kept).
+std::string_view after_comma(std::string_view s, std::size_t comma) { return utf8_tail(s, comma + 2); }
 
 // The text up to its first comma, or all of it when it holds none.
 std::string_view up_to_comma(std::string_view s) {
@@ -34,23 +35,28 @@ std::string_view up_to_comma(std::string_view s) {
 // year. A journal whose last four bytes read as a number loses them, unless
 // the whole journal reads as a number: then it is a patent.
 std::string_view cited_journal(std::string_view text) {
-  if (at(",", text) == 0) return {};
-  const std::string_view first_rest = after_first_comma(text);
+  const std::size_t first = text.find(',');
+  if (first == std::string_view::npos) return {};
+  const std::string_view first_rest = after_comma(text, first);
   std::string_view year_journal;
   if (begins_with(text, "19") || begins_with(text, "20")) year_journal = up_to_comma(first_rest);
   std::string_view journal;
-  if (at(",", first_rest) != 0) journal = up_to_comma(after_first_comma(first_rest));
+  if (const std::size_t second = first_rest.find(','); second != std::string_view::npos) {
+    journal = up_to_comma(after_comma(first_rest, second));
+  }
   if (not_blank(year_journal)) journal = year_journal;
   journal = rtrim(journal);
 
-  if (leading_number(substr(journal, -4)) > 0) {
+  // The last four bytes, or the whole of a shorter journal.
+  const std::size_t tail = std::min<std::size_t>(journal.size(), 4);
+  if (leading_number(journal.substr(journal.size() - tail)) > 0) {
     if (leading_number(journal) > 0) return kPatent;
-    journal = rtrim(journal.substr(0, journal.size() - 4));  // at least 4 bytes here
+    journal = rtrim(journal.substr(0, journal.size() - tail));
   }
   return journal;
 }
 
-// The journal as journalcr stores it: cut to the field's 40 bytes, and a
+// The journal as journalcr stores it: cut to the field's width, and a
 // journal with a run of three or more blanks inside keeps only the text
 // before the run, so that "J X   Y" is stored as "J X". The blank that stays
 // in front of the run changes nothing, as the field is blank-padded anyway.
@@ -72,15 +78,15 @@ void one_reference(RecordWalk& walk, Table& refs, const ReferenceFields& f, std:
   text.assign(rtrim(walk.value()));
   std::string_view doi = " ";
   std::string_view reference = text;
-  const std::size_t first_doi = at(kDoiMark, text);
-  if (first_doi != 0) {
-    if (rat(kDoiMark, text) == text.size() - kDoiMark.size() + 1) {
+  const std::size_t first_doi = text.find(kDoiMark);
+  if (first_doi != std::string::npos) {
+    if (ends_with(text, kDoiMark)) {
       walk.next();
       text.push_back(' ');
       text.append(alltrim(walk.value()));
     }
-    reference = std::string_view(text).substr(0, first_doi - 1);
-    doi = std::string_view(text).substr(first_doi + 1);
+    reference = std::string_view(text).substr(0, first_doi);
+    doi = std::string_view(text).substr(first_doi + 2);  // from "DOI", the comma and blank left out
   }
 
   refs.append_blank();

@@ -5,9 +5,6 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
-
-#include "platform/table.h"
 
 namespace w2d {
 
@@ -31,8 +28,6 @@ void normalise_input();
 // Creates data.dbf, au.dbf, af.dbf, em.dbf, cs.dbf, cr.dbf, core.dbf (+ core.dbt)
 // and csau.dbf empty.
 void generate();
-// The fields of core.dbf in order, as generate() defines them.
-std::vector<FieldSpec> core_table_fields();
 // "data2.txt" -> data.dbf, one row per line: tag (3 bytes) and value.
 void load_lines();
 // One core.dbf row per record with its single-line fields.

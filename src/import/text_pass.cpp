@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "import/layouts.h"
 #include "import/record_walk.h"
 #include "import/stages.h"
 #include "platform/index.h"
@@ -35,8 +36,9 @@ constexpr std::array<ListTag, 3> kListTags = {{
     {"AU ", "au.dbf"}, {"AF ", "af.dbf"}, {"EM ", "em.dbf"},
 }};
 
-// `aunr` is four digits wide: a longer run keeps 9999 for its further rows.
-constexpr long kLastPosition = 9999;
+// The largest position that `aunr` holds (9999): a longer run keeps it for
+// its further rows.
+constexpr auto kLastPosition = static_cast<long>(largest_whole(field_width(kAuthorLayout, "aunr")));
 
 // One of the row-per-line tables with its field numbers.
 struct ListTable {
@@ -105,7 +107,7 @@ void text_pass() {
           position = std::min(position + 1, kLastPosition);
           l.table.append_blank();
           l.table.set_text(l.nr, walk.vnr());
-          // The value cut to the 80 bytes of `au` and blank-filled is the
+          // The value cut to the width of `au` and blank-filled is the
           // value without trailing blanks cut and filled the same way.
           l.table.set_text(l.au, walk.value());
           l.table.set_number(l.aunr, static_cast<double>(position));

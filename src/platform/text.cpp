@@ -119,6 +119,10 @@ bool begins_with(std::string_view left, std::string_view right) {
   return left.size() >= right.size() && left.compare(0, right.size(), right) == 0;
 }
 
+bool ends_with(std::string_view left, std::string_view right) {
+  return left.size() >= right.size() && left.compare(left.size() - right.size(), right.size(), right) == 0;
+}
+
 bool not_blank(std::string_view s) {
   return !s.empty() && static_cast<unsigned char>(s[0]) > 32;
 }
@@ -309,10 +313,16 @@ std::string num_to_text(double value, int width, int decimals) {
   return out;
 }
 
-std::string whole_to_text(unsigned long value) {
+void append_whole(std::string& out, unsigned long value) {
   char buf[24];
   const auto res = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, res.ptr);
+  out.append(buf, res.ptr);
+}
+
+std::string whole_to_text(unsigned long value) {
+  std::string out;
+  append_whole(out, value);
+  return out;
 }
 
 }  // namespace w2d

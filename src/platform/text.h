@@ -1,6 +1,10 @@
 // Text and number semantics shared by every stage. All functions work on
 // bytes (each byte an unsigned number), never on decoded characters.
-// Positions are 1-based, as the stages count them; 0 means "not found".
+// Positions: at(), rat() and substr() count from 1, as the runtime's text
+// functions do, with 0 for "not found"; the UTF-8 cuts below count from 0, as
+// std::string_view does. An expression keeps to one of the two: a position
+// that at() or rat() finds goes into substr(), one that find() finds into
+// utf8_tail() or substr() of the view.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +51,8 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
 // is how the stages compare texts unless they ask for equality (a cited
 // year "2012" begins with "20").
 bool begins_with(std::string_view left, std::string_view right);
+// True when `left` ends with `right`, by the same rules.
+bool ends_with(std::string_view left, std::string_view right);
 
 // True when the text holds something worth writing: it is not empty and its
 // first byte, taken as an unsigned number, is above the blank (32). A text of
@@ -123,5 +129,7 @@ std::string_view utf8_tail(std::string_view s, std::size_t k);
 
 // Decimal digits of a non-negative whole number, no blanks ("n" + this is a key).
 std::string whole_to_text(unsigned long value);
+// Appends whole_to_text(value) to `out` without allocating a temporary (hot paths).
+void append_whole(std::string& out, unsigned long value);
 
 }  // namespace w2d

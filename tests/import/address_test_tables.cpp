@@ -1,19 +1,13 @@
-// Small tables for the address tests, written and read through the table layer.
+// Small tables for the address tests, made by the kit's table fixture with the
+// program's layouts and read back through the table layer.
 #include "import/address_test_tables.h"
 
+#include "import/layouts.h"
 #include "platform/table.h"
 #include "platform/text.h"
+#include "support/tables.h"
 
 namespace w2d::test {
-
-namespace {
-
-const std::vector<FieldSpec> kNameFields = {{"nr", 'C', 8, 0}, {"au", 'C', 80, 0}, {"aunr", 'N', 4, 0}};
-const std::vector<FieldSpec> kAddressFields = {
-    {"nr", 'C', 8, 0}, {"csnr", 'N', 6, 0}, {"cs", 'C', 254, 0}, {"country", 'C', 80, 0}};
-const std::vector<FieldSpec> kLinkFields = {{"nr", 'C', 8, 0}, {"afnr", 'N', 6, 0}, {"csnr", 'N', 6, 0}};
-
-}  // namespace
 
 std::ostream& operator<<(std::ostream& out, const AddressRow& row) {
   return out << "{" << row.nr << ", " << row.csnr << ", \"" << row.cs << "\", \"" << row.country << "\"}";
@@ -24,50 +18,34 @@ std::ostream& operator<<(std::ostream& out, const LinkRow& row) {
 }
 
 void write_lines(const std::vector<std::string>& lines) {
-  Table t = create_table("data.dbf", {{"data", 'C', 210, 0}, {"fieldn", 'C', 3, 0}});
+  std::vector<TableRow> rows;
   for (const std::string& line : lines) {
-    t.append_blank();
-    t.set_text(0, std::string(substr(line, 4)));
-    t.set_text(1, std::string(substr(line, 1, 3)));
+    rows.push_back({std::string(substr(line, 4)), std::string(substr(line, 1, 3))});
   }
-  t.close();
+  make_table("data.dbf", kLineLayout, rows);
 }
 
 void write_core(int records) {
-  Table t = create_table("core.dbf", {{"nr", 'C', 8, 0}, {"ti", 'C', 254, 0}});
-  for (int i = 1; i <= records; ++i) {
-    t.append_blank();
-    t.set_text(0, "n" + std::to_string(i));
-  }
-  t.close();
+  std::vector<TableRow> rows;
+  for (int i = 1; i <= records; ++i) rows.push_back({"n" + std::to_string(i)});
+  make_table("core.dbf", fields_of(kCoreLayout, {"nr", "ti"}), rows);
 }
 
 void write_names(const std::string& path, const std::vector<NameRow>& rows) {
-  Table t = create_table(path, kNameFields);
-  for (const NameRow& row : rows) {
-    t.append_blank();
-    t.set_text(0, row.nr);
-    t.set_text(1, row.au);
-    t.set_number(2, row.aunr);
-  }
-  t.close();
+  std::vector<TableRow> cells;
+  for (const NameRow& row : rows) cells.push_back({row.nr, row.au, std::to_string(row.aunr)});
+  make_table(path, kAuthorLayout, cells);
 }
 
 void write_address_tables() {
-  create_table("cs.dbf", kAddressFields).close();
-  create_table("csau.dbf", kLinkFields).close();
+  make_table("cs.dbf", kAddressLayout, {});
+  make_table("csau.dbf", kLinkLayout, {});
 }
 
 void write_addresses(const std::vector<AddressRow>& rows) {
-  Table t = create_table("cs.dbf", kAddressFields);
-  for (const AddressRow& row : rows) {
-    t.append_blank();
-    t.set_text(0, row.nr);
-    t.set_number(1, row.csnr);
-    t.set_text(2, row.cs);
-    t.set_text(3, row.country);
-  }
-  t.close();
+  std::vector<TableRow> cells;
+  for (const AddressRow& row : rows) cells.push_back({row.nr, std::to_string(row.csnr), row.cs, row.country});
+  make_table("cs.dbf", kAddressLayout, cells);
 }
 
 std::vector<AddressRow> read_addresses() {

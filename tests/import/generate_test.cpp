@@ -6,10 +6,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "import/layouts.h"
 #include "import/stages.h"
 #include "platform/error.h"
 #include "platform/table.h"
@@ -82,8 +85,30 @@ TEST(Generate, MakesEveryTableEmpty) {
 // generate() uses.
 TEST(Generate, CoreTableFieldsAreTheCoreLayout) {
   TempDir dir;
-  create_table("core.dbf", core_table_fields()).close();
+  create_table("core.dbf", table_fields(kCoreLayout)).close();
   EXPECT_EQ(masked("core.dbf"), dbf_file(kCore, {}));
+}
+
+// So does every other table: made from its layout, it is the table that the
+// import makes (generate() for the first six, the keyword and category
+// stages for wc.dbf and wc10.dbf).
+TEST(Generate, EveryLayoutMakesItsTable) {
+  const std::vector<std::pair<Layout, std::vector<DbfField>>> cases = {
+      {kLineLayout, expected()[0].fields},
+      {kAuthorLayout, kAu},
+      {kAddressLayout, expected()[4].fields},
+      {kReferenceLayout, expected()[5].fields},
+      {kCoreLayout, kCore},
+      {kLinkLayout, expected()[7].fields},
+      {kCategoryLayout, {{"NR", 'C', 8}, {"WC", 'C', 60}, {"WCNR", 'N', 4}}},
+      {kCategoryCountLayout, {{"SC", 'C', 60}, {"NUMBER", 'N', 6}}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    TempDir dir;
+    create_table("t.dbf", table_fields(cases[i].first)).close();
+    EXPECT_EQ(masked("t.dbf"), dbf_file(cases[i].second, {}));
+  }
 }
 
 TEST(Generate, ReplacesTablesOfAnEarlierRun) {

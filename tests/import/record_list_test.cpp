@@ -91,10 +91,7 @@ TEST_F(RecordList, SecondRunReplacesTheList) {
 TEST_F(RecordList, ListThatCannotBeCreatedIsReported) {
   make_core({kInformetrics});
   make_author_table("au.dbf", {});
-  {
-    Table categories = create_table("wc.dbf", {{"nr", 'C', 8, 0}, {"wc", 'C', 60, 0}, {"wcnr", 'N', 4, 0}});
-    categories.close();
-  }
+  make_categories({});
   std::filesystem::create_directory("batch.txt");
   EXPECT_EQ(error_of(sc09), "cannot create batch.txt: Is a directory");
   EXPECT_EQ(read_file("wc10.vec").size(), 463u);

@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "import/layouts.h"
 #include "import/record_walk.h"
 #include "platform/table.h"
+#include "support/tables.h"
 #include "support/test_support.h"
 
 namespace w2d {
@@ -19,13 +21,9 @@ using test::TempDir;
 // them, so that a walk reading fields by position would read the tag as
 // the value.
 void make_lines(const std::vector<std::pair<std::string, std::string>>& lines) {
-  Table t = create_table("data.dbf", {{"fieldn", 'C', 3, 0}, {"data", 'C', 210, 0}});
-  for (const auto& [tag, value] : lines) {
-    t.append_blank();
-    t.set_text(0, tag);
-    t.set_text(1, value);
-  }
-  t.close();
+  std::vector<test::TableRow> rows;
+  for (const auto& [tag, value] : lines) rows.push_back({tag, value});
+  test::make_table("data.dbf", test::fields_of(kLineLayout, {"fieldn", "data"}), rows);
 }
 
 // Each record as "key:" and its lines as tag and value without trailing
@@ -65,14 +63,7 @@ TEST(RecordWalk, CorePassNumbersTheRecords) {
 TEST(RecordWalk, LaterPassesTakeTheKeysOfTheCoreRows) {
   TempDir dir;
   make_lines(kLines);
-  {
-    Table core = create_table("core.dbf", {{"nr", 'C', 8, 0}});
-    for (const char* key : {"k1", "k2"}) {
-      core.append_blank();
-      core.set_text(0, key);
-    }
-    core.close();
-  }
+  test::make_table("core.dbf", test::fields_of(kCoreLayout, {"nr"}), {{"k1"}, {"k2"}});
   Table lines("data.dbf");
   Table core("core.dbf");
   RecordWalk walk(lines, core);

@@ -150,13 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReferencePass, ::testing::ValuesIn(kCases),
 TEST(ReferencePassTable, RowsOfAnEarlierRunAreRemoved) {
   TempDir dir;
   make_core({{}});
-  {
-    Table refs = create_table("cr.dbf", {{"nr", 'C', 8, 0}, {"cr", 'C', 90, 0}, {"journalcr", 'C', 40, 0},
-                                         {"doi", 'C', 90, 0}});
-    refs.append_blank();
-    refs.set_text(0, "n9");
-    refs.close();
-  }
+  make_table("cr.dbf", kReferenceLayout, {{"n9"}});
   make_lines({{"PT ", "J"}, {"CR ", "A B, 2000, J X"}});
   reference_pass();
   const DbfFile refs = read_dbf("cr.dbf");

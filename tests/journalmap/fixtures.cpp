@@ -1,27 +1,9 @@
 // Hand-made tables for the journal map tests.
 #include "journalmap/fixtures.h"
 
-#include <cstdlib>
-
+#include "import/layouts.h"
 
 namespace w2d::test::fixtures {
-
-void make_table(const std::string& path, const std::vector<FieldSpec>& layout,
-                const std::vector<Row>& rows) {
-  Table t = create_table(path, layout);
-  for (const Row& row : rows) {
-    t.append_blank();
-    for (std::size_t i = 0; i < row.size() && i < layout.size(); ++i) {
-      if (row[i].empty()) continue;
-      const int field = static_cast<int>(i);
-      if (layout[i].type == 'N' || layout[i].type == 'F')
-        t.set_number(field, std::strtod(row[i].c_str(), nullptr));
-      else
-        t.set_text(field, row[i]);
-    }
-  }
-  t.close();
-}
 
 Row journal(int id, const std::string& title, const std::string& citedj, double x, double y,
             int blondel) {
@@ -33,7 +15,7 @@ void make_core(const std::vector<std::string>& sources) {
   std::vector<Row> rows;
   for (std::size_t i = 0; i < sources.size(); ++i)
     rows.push_back({"n" + std::to_string(i + 1), sources[i]});
-  make_table("core.dbf", {{"nr", 'C', 8, 0}, {"so", 'C', 154, 0}}, rows);
+  make_table("core.dbf", fields_of(kCoreLayout, {"nr", "so"}), rows);
 }
 
 std::string record_bytes(const std::string& path) {

@@ -117,6 +117,15 @@ TEST(Text, PrefixAndNotBlank) {
   EXPECT_TRUE(not_blank("\xe9"));     // bytes count unsigned
 }
 
+TEST(Text, Suffix) {
+  EXPECT_TRUE(ends_with("A B, DOI", ", DOI"));
+  EXPECT_TRUE(ends_with(", DOI", ", DOI"));
+  EXPECT_TRUE(ends_with("anything", ""));
+  EXPECT_FALSE(ends_with("DOI", ", DOI"));
+  EXPECT_FALSE(ends_with("A, DOI 1", ", DOI"));
+  EXPECT_FALSE(ends_with("a, doi", ", DOI"));
+}
+
 TEST(Text, LeadingNumber) {
   struct Case {
     const char* s;
@@ -318,6 +327,17 @@ TEST(Text, Utf8CharacterSize) {
 TEST(Text, WholeToText) {
   EXPECT_EQ(whole_to_text(0), "0");
   EXPECT_EQ("n" + whole_to_text(1234), "n1234");
+}
+
+TEST(Text, AppendWholeAppendsToWhatIsThere) {
+  std::string key = "n";
+  append_whole(key, 9999999);
+  EXPECT_EQ(key, "n9999999");
+  append_whole(key, 0);
+  EXPECT_EQ(key, "n99999990");
+  std::string big;
+  append_whole(big, 18446744073709551615UL);
+  EXPECT_EQ(big, "18446744073709551615");
 }
 
 }  // namespace
