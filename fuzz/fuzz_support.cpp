@@ -4,12 +4,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "import/layouts.h"
 #include "import/stages.h"
 #include "journalmap/stage_list.h"
 #include "kit/base_map.h"
 #include "kit/folder.h"
+#include "kit/tables.h"
 #include "platform/console.h"
 #include "platform/error.h"
 #include "platform/table.h"
@@ -32,28 +34,18 @@ void write_input(const std::string& name, const std::uint8_t* data, std::size_t 
 }
 
 void write_core_fixture() {
-  Table t = create_table("core.dbf", table_fields(kCoreLayout));
   const char* journals[] = {"NATURE", "SCIENCE", "NATURE", "JOURNAL OF INFORMETRICS"};
-  int k = 1;
+  std::vector<test::TableRow> records;
   for (const char* so : journals) {
-    t.append_blank();
-    t.set_text(t.field("nr"), "n" + std::to_string(k++));
-    t.set_text(t.field("so"), so);
-    t.set_memo(t.field("ab"), "An abstract.");
+    test::TableRow row(kCoreLayout.size());
+    row[field_index(kCoreLayout, "nr")] = "n" + std::to_string(records.size() + 1);
+    row[field_index(kCoreLayout, "so")] = so;
+    row[field_index(kCoreLayout, "ab")] = "An abstract.";
+    records.push_back(std::move(row));
   }
-  t.close();
-  Table au = create_table("au.dbf", table_fields(kAuthorLayout));
-  au.append_blank();
-  au.set_text(0, "n1");
-  au.set_text(1, "Smith, J");
-  au.set_number(2, 1);
-  au.close();
-  Table wc = create_table("wc.dbf", table_fields(kCategoryLayout));
-  wc.append_blank();
-  wc.set_text(0, "n1");
-  wc.set_text(1, "Physics");
-  wc.set_number(2, 1);
-  wc.close();
+  test::make_table("core.dbf", kCoreLayout, records);
+  test::make_table("au.dbf", kAuthorLayout, {{"n1", "Smith, J", "1"}});
+  test::make_table("wc.dbf", kCategoryLayout, {{"n1", "Physics", "1"}});
 }
 
 void write_tavlo_fixture() {

@@ -5,7 +5,7 @@
 #include "import/layouts.h"
 #include "platform/table.h"
 #include "platform/text.h"
-#include "support/tables.h"
+#include "kit/tables.h"
 
 namespace w2d::test {
 

@@ -15,7 +15,7 @@
 #include "import/stages.h"
 #include "platform/table.h"
 #include "support/dbf_bytes.h"
-#include "support/tables.h"
+#include "kit/tables.h"
 #include "support/test_support.h"
 
 namespace w2d::test::outputs {

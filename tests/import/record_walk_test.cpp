@@ -9,7 +9,7 @@
 #include "import/layouts.h"
 #include "import/record_walk.h"
 #include "platform/table.h"
-#include "support/tables.h"
+#include "kit/tables.h"
 #include "support/test_support.h"
 
 namespace w2d {

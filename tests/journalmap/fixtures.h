@@ -8,7 +8,7 @@
 
 #include "kit/base_map.h"
 #include "platform/table.h"
-#include "support/tables.h"
+#include "kit/tables.h"
 
 namespace w2d::test::fixtures {
 
