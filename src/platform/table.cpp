@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/byte_order.h"
 #include "platform/bytefile.h"
 #include "platform/error.h"
 #include "platform/fd.h"
@@ -32,21 +33,6 @@ constexpr std::size_t kSmallWindowBytes = 4096;  // rows read for a jump
 constexpr std::size_t kMemoBlock = 512;
 constexpr std::size_t kMemoCacheBytes = 1 << 16;
 constexpr char kEndOfText = '\x1a';
-
-std::uint32_t get_u32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint32_t get_u16(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8);
-}
-void put_u32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xffu);
-}
-void put_u16(char* p, std::uint32_t v) {
-  p[0] = static_cast<char>(v & 0xffu);
-  p[1] = static_cast<char>((v >> 8) & 0xffu);
-}
 
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
