@@ -286,13 +286,10 @@ void write_terminal(std::string_view bytes) { (void)posix::write_all(g_term.disp
 
 // One byte from a descriptor; -1 at the end of input or on a read error.
 int read_byte(int fd) {
-  for (;;) {
-    unsigned char c = 0;
-    const ssize_t got = ::read(fd, &c, 1);
-    if (got == 1) return c;
-    if (got < 0 && errno == EINTR) continue;
-    return -1;
-  }
+  char c = 0;
+  std::size_t got = 0;
+  if (posix::read_some(fd, &c, 1, got) != 0 || got == 0) return -1;
+  return static_cast<unsigned char>(c);
 }
 
 // The terminal the keys come from, to show the screen on: standard output

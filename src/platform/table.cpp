@@ -68,15 +68,7 @@ void write_at(int fd, const char* p, std::size_t n, std::uint64_t offset, const 
 // Reads up to n bytes at offset; fewer only at the end of the file.
 std::size_t read_full(int fd, char* p, std::size_t n, std::uint64_t offset, const std::string& path) {
   std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(offset + got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      fail_errno("cannot read", path, errno);
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
+  if (const int err = posix::read_full_at(fd, p, n, offset, got); err != 0) fail_errno("cannot read", path, err);
   return got;
 }
 
