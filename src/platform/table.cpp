@@ -65,6 +65,13 @@ void write_at(int fd, const char* p, std::size_t n, std::uint64_t offset, const 
   }
 }
 
+// Writes the memo file's header: the number of the next free block.
+void write_memo_header(int fd, std::uint32_t next_block, const std::string& path) {
+  char h[4];
+  put_u32(h, next_block);
+  write_at(fd, h, sizeof h, 0, path);
+}
+
 // Reads up to n bytes at offset; fewer only at the end of the file.
 std::size_t read_full(int fd, char* p, std::size_t n, std::uint64_t offset, const std::string& path) {
   std::size_t got = 0;
@@ -314,11 +321,7 @@ struct Table::Impl {
       }
       truncate_to(fd.get(), end, path);
     }
-    if (memo_header_dirty && memo_fd) {
-      char h[4];
-      put_u32(h, memo_next);
-      write_at(memo_fd.get(), h, 4, 0, memo_path);
-    }
+    if (memo_header_dirty && memo_fd) write_memo_header(memo_fd.get(), memo_next, memo_path);
   }
 };
 
@@ -525,27 +528,21 @@ Table::Table(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Table::Table(Table&&) noexcept = default;
 Table& Table::operator=(Table&& other) noexcept {
   if (this != &other) {
-    if (impl_) {
-      impl_->check_dropped();
-      try {
-        impl_->finish();
-      } catch (...) {
-        // Reported only by an explicit close().
-      }
-    }
+    drop();
     impl_ = std::move(other.impl_);
   }
   return *this;
 }
 
-Table::~Table() {
-  if (impl_) {
-    impl_->check_dropped();
-    try {
-      impl_->finish();
-    } catch (...) {
-      // Reported only by an explicit close().
-    }
+Table::~Table() { drop(); }
+
+void Table::drop() noexcept {
+  if (!impl_) return;
+  impl_->check_dropped();
+  try {
+    impl_->finish();
+  } catch (...) {
+    // Reported only by an explicit close().
   }
 }
 
@@ -736,9 +733,7 @@ void Table::zap() {
     t.memo_next = 1;
     t.memo_header_dirty = true;
     t.memo_cache_len = 0;
-    char h[4];
-    put_u32(h, 1);
-    write_at(t.memo_fd.get(), h, 4, 0, t.memo_path);
+    write_memo_header(t.memo_fd.get(), t.memo_next, t.memo_path);
   }
 }
 
@@ -840,8 +835,7 @@ Table create_table(const std::string& path, const std::vector<FieldSpec>& fields
   const std::string memo = memo_name(name);
   if (has_memo) {
     t->memo_fd = create_table_file(memo, "not a memo file");
-    const char first[4] = {1, 0, 0, 0};
-    write_at(t->memo_fd.get(), first, sizeof first, 0, memo);
+    write_memo_header(t->memo_fd.get(), 1, memo);
   } else if (replacing) {
     ::unlink(memo.c_str());
   }
