@@ -195,7 +195,6 @@ void load_table(Table::Impl& t, OpenMode mode) {
   }
 }
 
-
 void open_table(Table::Impl& t, const std::string& given, Table::Access access) {
   t.path = table_name(given);
   OpenMode mode{access == Table::Access::kUpdate, access == Table::Access::kUpdate};

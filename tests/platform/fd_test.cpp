@@ -46,6 +46,24 @@ class FileSizeLimit {
 
 bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
+// Plays a scripted system call: each call returns the next result, a byte
+// count or -errno (as -1 with errno set), and records where it started.
+class Script {
+ public:
+  explicit Script(const std::vector<ssize_t>& results) : results_(results) {}
+  ssize_t call(std::size_t done) {
+    starts.push_back(done);
+    const ssize_t r = results_.at(starts.size() - 1);
+    if (r >= 0) return r;
+    errno = static_cast<int>(-r);
+    return -1;
+  }
+  std::vector<std::size_t> starts;  // `done` of each call
+
+ private:
+  const std::vector<ssize_t>& results_;
+};
+
 // What each call of the write function returns: a byte count, or -errno.
 struct ScriptCase {
   const char* name;
@@ -66,19 +84,14 @@ TEST(WriteAll, GoesOnAfterShortWritesAndStopsAtTheFirstFailure) {
   };
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::size_t> starts;
-    std::size_t call = 0;
-    const int got = write_all_with(bytes, [&](const char* p, std::size_t n, std::size_t done) -> ssize_t {
+    Script script(c.results);
+    const int got = write_all_with(bytes, [&](const char* p, std::size_t n, std::size_t done) {
       EXPECT_EQ(p, bytes.data() + done);
       EXPECT_EQ(n, bytes.size() - done);
-      starts.push_back(done);
-      const ssize_t r = c.results.at(call++);
-      if (r >= 0) return r;
-      errno = static_cast<int>(-r);
-      return -1;
+      return script.call(done);
     });
     EXPECT_EQ(got, c.expected);
-    EXPECT_EQ(starts, c.starts);
+    EXPECT_EQ(script.starts, c.starts);
   }
   EXPECT_EQ(write_all_with("", [](const char*, std::size_t, std::size_t) -> ssize_t {
               ADD_FAILURE() << "nothing to write, no call";
@@ -145,19 +158,12 @@ TEST(ReadLoop, RetriesInterruptionsAndStopsAtTheEndOrTheFirstFailure) {
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::size_t> starts;
-    std::size_t call = 0;
+    Script script(c.results);
     std::size_t got = 99;
-    const int result = read_with(10, c.whole, got, [&](std::size_t done) -> ssize_t {
-      starts.push_back(done);
-      const ssize_t r = c.results.at(call++);
-      if (r >= 0) return r;
-      errno = static_cast<int>(-r);
-      return -1;
-    });
+    const int result = read_with(10, c.whole, got, [&](std::size_t done) { return script.call(done); });
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(got, c.got);
-    EXPECT_EQ(starts, c.starts);
+    EXPECT_EQ(script.starts, c.starts);
   }
   for (const bool whole : {true, false}) {
     std::size_t got = 99;
