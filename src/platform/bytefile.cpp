@@ -75,19 +75,16 @@ ByteReader::ByteReader(const std::string& path, std::size_t buffer_size)
 bool ByteReader::refill() {
   if (at_end_) return false;
   pos_ = end_ = 0;
-  for (;;) {
-    ssize_t got = ::read(fd_.get(), buf_.get(), size_);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      fail_errno("cannot read", path_, errno);
-    }
-    if (got == 0) {
-      at_end_ = true;
-      return false;
-    }
-    end_ = static_cast<std::size_t>(got);
-    return true;
+  std::size_t got = 0;
+  if (const int err = posix::read_some(fd_.get(), buf_.get(), size_, got); err != 0) {
+    fail_errno("cannot read", path_, err);
   }
+  if (got == 0) {
+    at_end_ = true;
+    return false;
+  }
+  end_ = got;
+  return true;
 }
 
 bool ByteReader::read_ahead() { return pos_ < end_ || refill(); }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -285,13 +286,10 @@ void write_terminal(std::string_view bytes) { (void)posix::write_all(g_term.disp
 
 // One byte from a descriptor; -1 at the end of input or on a read error.
 int read_byte(int fd) {
-  for (;;) {
-    unsigned char c = 0;
-    const ssize_t got = ::read(fd, &c, 1);
-    if (got == 1) return c;
-    if (got < 0 && errno == EINTR) continue;
-    return -1;
-  }
+  char c = 0;
+  std::size_t got = 0;
+  if (posix::read_some(fd, &c, 1, got) != 0 || got == 0) return -1;
+  return static_cast<unsigned char>(c);
 }
 
 // The terminal the keys come from, to show the screen on: standard output
@@ -327,6 +325,8 @@ bool dumb_terminal() {
 }
 
 constexpr int kEscape = 27;
+// Moves the cursor to the top left corner and blanks the whole screen.
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 // How long the rest of one key press may take to arrive from a terminal.
 constexpr int kRestOfKeyMs = 30;
 
@@ -436,7 +436,7 @@ void Console::clear_screen() {
     if (plain_) {
       dirty_ = true;
     } else {
-      pending_ += "\x1b[H\x1b[2J";
+      pending_ += kClearScreen;
     }
     drawn_ = true;
     update_terminal();
@@ -738,7 +738,7 @@ void Console::draw_whole_screen() {
   if (plain_) {
     pending_ = plain_screen();
   } else {
-    pending_ = "\x1b[H\x1b[2J";
+    pending_ = kClearScreen;
     draw_all();
     draw_cursor();
   }
@@ -787,7 +787,7 @@ std::string Console::plain_screen() const {
                 lines.end());
   }
 
-  std::string out = "\x1b[H\x1b[2J";
+  std::string out(kClearScreen);
   int at = 0;          // physical row of the line being written, from the first
   int cursor_at = 0;   // physical row of the cursor
   int end_row = 0;     // physical row where the writing ends

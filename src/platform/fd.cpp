@@ -1,4 +1,5 @@
-// The descriptor owner and the whole-buffer writes over ::write and ::pwrite.
+// The descriptor owner, the whole-buffer writes over ::write and ::pwrite,
+// and the reads over ::read and ::pread.
 #include "platform/fd.h"
 
 #include <cerrno>
@@ -28,6 +29,16 @@ int write_all(int fd, std::string_view bytes) noexcept {
 int write_all_at(int fd, std::string_view bytes, std::uint64_t offset) noexcept {
   return write_all_with(bytes, [fd, offset](const char* p, std::size_t n, std::size_t done) {
     return ::pwrite(fd, p, n, static_cast<off_t>(offset + done));
+  });
+}
+
+int read_some(int fd, char* dst, std::size_t n, std::size_t& got) noexcept {
+  return read_with(n, false, got, [fd, dst, n](std::size_t done) { return ::read(fd, dst + done, n - done); });
+}
+
+int read_full_at(int fd, char* dst, std::size_t n, std::uint64_t offset, std::size_t& got) noexcept {
+  return read_with(n, true, got, [fd, dst, n, offset](std::size_t done) {
+    return ::pread(fd, dst + done, n - done, static_cast<off_t>(offset + done));
   });
 }
 

@@ -1,9 +1,9 @@
-// POSIX file descriptors: an owner that closes its descriptor, and the one
-// loop that writes a whole buffer. Both report failures as errno values and
-// never throw, so that callers which must go on (the console, whose terminal
-// may be gone) and callers which report (tables, byte files: see error.h)
-// share them. They live in their own namespace, posix::, beside the system
-// calls they wrap.
+// POSIX file descriptors: an owner that closes its descriptor, the one loop
+// that writes a whole buffer and the one loop that reads. They report
+// failures as errno values and never throw, so that callers which must go on
+// (the console, whose terminal may be gone) and callers which report (tables,
+// byte files: see error.h) share them. They live in their own namespace,
+// posix::, beside the system calls they wrap.
 #pragma once
 
 #include <cerrno>
@@ -74,6 +74,42 @@ template <typename Put>
     }
     if (n == 0) return ENOSPC;
     done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Reads up to n bytes from `fd` at its current position into `dst`, in one
+// read that returns bytes: a read interrupted by a signal (EINTR) is retried,
+// and whatever one read returns is taken, so a pipe or terminal gives what it
+// holds without waiting for more. Sets `got` to the count read (0 at the end
+// of the input, and for n of 0). Returns 0, or the errno of the failing read
+// (`got` is then 0). Callers that report errors pass a non-zero result to
+// fail_errno("cannot read", path, e); the console takes it as the end of input.
+[[nodiscard]] int read_some(int fd, char* dst, std::size_t n, std::size_t& got) noexcept;
+
+// Reads n bytes at the file offset `offset` (pread) into `dst`: short reads go
+// on where they stopped and interrupted ones are retried, so fewer than n
+// arrive only at the end of the file. Sets `got` to the count read; the
+// descriptor's position does not move. Returns 0, or the errno of the failing
+// read (`got` then holds the bytes read before it).
+[[nodiscard]] int read_full_at(int fd, char* dst, std::size_t n, std::uint64_t offset, std::size_t& got) noexcept;
+
+// The loop of both: `get(done)` reads into the buffer `done` bytes in, up to
+// n - done bytes, and returns what ::read returns. With `whole` it reads on
+// until n bytes or the end of the input, otherwise it stops after the first
+// read that returns bytes. Tests drive it with scripted results.
+template <typename Get>
+[[nodiscard]] int read_with(std::size_t n, bool whole, std::size_t& got, Get get) noexcept {
+  got = 0;
+  while (got < n) {
+    const ssize_t r = get(got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+    if (!whole) break;
   }
   return 0;
 }

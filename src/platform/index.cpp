@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/byte_order.h"
 #include "platform/bytefile.h"
 #include "platform/error.h"
 #include "platform/table.h"
@@ -61,9 +62,9 @@ KeyExpression parse(std::string_view expression, const std::string& path) {
   return k;
 }
 
-void put_u32(ByteWriter& out, std::uint32_t v) {
+void write_u32(ByteWriter& out, std::uint32_t v) {
   char b[4];
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xffu);
+  put_u32(b, v);
   out.write(std::string_view(b, 4));
 }
 
@@ -127,12 +128,12 @@ Index Index::build(Table& table, std::string_view expression, const std::string&
 
   ByteWriter out(path);
   out.write(std::string_view("W2DIDX1\n", 8));
-  put_u32(out, static_cast<std::uint32_t>(expression.size()));
+  write_u32(out, static_cast<std::uint32_t>(expression.size()));
   out.write(expression);
-  put_u32(out, static_cast<std::uint32_t>(width));
-  put_u32(out, n);
+  write_u32(out, static_cast<std::uint32_t>(width));
+  write_u32(out, n);
   for (std::size_t i = 0; i < n; ++i) {
-    put_u32(out, index.recnos_[i]);
+    write_u32(out, index.recnos_[i]);
     out.write(index.key(i));
   }
   out.close();

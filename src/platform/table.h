@@ -131,6 +131,10 @@ class Table {
  private:
   friend Table create_table(const std::string& path, const std::vector<FieldSpec>& fields);
   explicit Table(std::unique_ptr<Impl> impl);
+  // Writes back the table it holds, if any, as the destructor does: errors
+  // are swallowed, a table written to but never closed is reported in debug
+  // builds (see ~Table). The table stays held.
+  void drop() noexcept;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -811,5 +811,36 @@ TEST(TableWrite, DroppingAWrittenTableWithoutCloseIsCaughtInDebugBuilds) {
   EXPECT_EQ(read_file("read.dbf"), before);
 }
 
+// Assigning another table to a Table drops the one it held as the destructor
+// does: written back, its lock released, a missing close() caught in debug
+// builds.
+TEST(TableWrite, AssigningATableDropsTheOneItHeldAsTheDestructorDoes) {
+  TempDir dir;
+  for (const char* name : {"first", "second", "written"}) create_table(name, {{"v", 'c', 3, 0}}).close();
+  const std::string first = read_file("first.dbf");
+  Table t("first");
+  EXPECT_EQ(test::error_of([] { Table other("first"); }), "first.dbf: in use by another program");
+  t = Table("second");
+  EXPECT_EQ(t.path(), "second.dbf");
+  EXPECT_NO_THROW(Table("first").close());
+  EXPECT_EQ(read_file("first.dbf"), first);
+  EXPECT_EQ(test::error_of([] { Table other("second"); }), "second.dbf: in use by another program");
+
+  const auto assign = [] {
+    Table w("written");
+    w.append_blank();
+    w.set_text(0, "abc");
+    w = Table("second");
+    w.close();
+  };
+  t.close();
+#ifdef NDEBUG
+  assign();
+  EXPECT_EQ(read_file("written.dbf").substr(4, 4), u32(1));
+#else
+  EXPECT_DEATH(assign(), "written.dbf: table written to but never closed");
+#endif
+}
+
 }  // namespace
 }  // namespace w2d
