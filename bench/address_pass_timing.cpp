@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     w2d::Table cs("cs.dbf");
     w2d::Table links("csau.dbf");
     w2d::Table lines("data.dbf");
-    std::printf("address pass: %.2f s for %u lines: %u address rows, %u link rows\n", pass, lines.count(),
-                cs.count(), links.count());
+    std::printf("address pass: %.2f s for %u lines: %u address rows, %u link rows\n", pass, lines.count(), cs.count(),
+                links.count());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "address_pass_timing: %s\n", e.what());
     return 1;

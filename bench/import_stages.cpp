@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
       if (s.stage > kLast) break;
       const auto start = std::chrono::steady_clock::now();
       w2d::run_stage(s);
-      const double secs =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       total += secs;
       std::printf("%-15.*s %8.3f s %9.1f MB/s  peak RSS %ld kB\n", static_cast<int>(s.name.size()), s.name.data(), secs,
                   secs > 0 ? input_mb / secs : 0.0, peak_rss_kb());
@@ -60,8 +59,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%-15s %8.3f s %9.1f MB/s\n", "together", total, input_mb / total);
-  for (const char* f : {"data2.txt", "data.dbf", "core.dbf", "core.dbt", "au.dbf", "af.dbf",
-                        "em.dbf", "au.idx"}) {
+  for (const char* f : {"data2.txt", "data.dbf", "core.dbf", "core.dbt", "au.dbf", "af.dbf", "em.dbf", "au.idx"}) {
     std::printf("  %-9s %10.1f MB\n", f, file_mb(f));
   }
   return 0;

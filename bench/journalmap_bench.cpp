@@ -19,9 +19,7 @@ namespace {
 constexpr int kJournals = 20000;
 constexpr int kMatched = 5000;
 
-std::string title_of(int j) {
-  return "Journal of Studies in Topic " + std::to_string(j) + " and Its Applications";
-}
+std::string title_of(int j) { return "Journal of Studies in Topic " + std::to_string(j) + " and Its Applications"; }
 
 void make_base_map() {
   w2d::Table t = w2d::create_table("tavlo.dbf", w2d::test::base_map_layout(254));

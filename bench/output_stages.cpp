@@ -25,9 +25,7 @@ using w2d::ImportStage;
 
 constexpr ImportStage kFirstTimed = ImportStage::reference;
 
-double cpu_seconds(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
+double cpu_seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 struct Timing {
   double wall, user, system;

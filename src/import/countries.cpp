@@ -72,8 +72,7 @@ void countries_and_reprints(Table& cs) {
     value.assign(rtrim(cs.raw(country)));
     for (std::size_t j = i + 1; j < by_key.size() && by_key.key(j) == key; ++j) {
       cs.go_to(by_key.recno(j));
-      if (cs.number(csnr) == kReprintPosition && contains(cs.raw(text), part) &&
-          rtrim(cs.raw(country)) == value) {
+      if (cs.number(csnr) == kReprintPosition && contains(cs.raw(text), part) && rtrim(cs.raw(country)) == value) {
         cs.set_deleted(true);
       }
     }

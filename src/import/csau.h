@@ -20,8 +20,7 @@ class Table;
 // what positions they hold.
 class AuthorLinks {
  public:
-  AuthorLinks(Table& full_names, const Index& full_index, Table& names, const Index& name_index,
-              Table& links);
+  AuthorLinks(Table& full_names, const Index& full_index, Table& names, const Index& name_index, Table& links);
 
   Table& full_names;
   const Index& full_index;

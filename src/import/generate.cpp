@@ -21,12 +21,9 @@ struct Group {
 
 const std::vector<Group>& groups() {
   static const std::vector<Group> g = {
-      {kLineLayout, {"data.dbf"}},
-      {kAuthorLayout, {"au.dbf", "af.dbf", "em.dbf"}},
-      {kAddressLayout, {"cs.dbf"}},
-      {kReferenceLayout, {"cr.dbf"}},
-      {kCoreLayout, {"core.dbf"}},
-      {kLinkLayout, {"csau.dbf"}},
+      {kLineLayout, {"data.dbf"}},  {kAuthorLayout, {"au.dbf", "af.dbf", "em.dbf"}},
+      {kAddressLayout, {"cs.dbf"}}, {kReferenceLayout, {"cr.dbf"}},
+      {kCoreLayout, {"core.dbf"}},  {kLinkLayout, {"csau.dbf"}},
   };
   return g;
 }

@@ -24,8 +24,7 @@ struct ListSplit {
   std::string_view position_field;
 };
 
-void append_item(Table& out, int nr, int item, int position, std::string_view key,
-                 std::string_view text, int number) {
+void append_item(Table& out, int nr, int item, int position, std::string_view key, std::string_view text, int number) {
   out.append_blank();
   out.set_text(nr, key);
   out.set_text(item, text);

@@ -41,8 +41,7 @@ class RowWriter {
     const std::size_t tag_len = std::min(line.size(), kTagWidth);
     std::memcpy(tag, line.data(), tag_len);
     std::memset(tag + tag_len, ' ', kTagWidth - tag_len);
-    const std::size_t value_len =
-        line.size() > kTagWidth ? std::min(line.size(), value_width) - kTagWidth : 0;
+    const std::size_t value_len = line.size() > kTagWidth ? std::min(line.size(), value_width) - kTagWidth : 0;
     std::memcpy(value, line.data() + tag_len, value_len);
     std::memset(value + value_len, ' ', value_width - value_len);
     table_.append_blank();
@@ -73,7 +72,7 @@ void load_lines() {
   ByteReader in("data2.txt");
   constexpr std::size_t kChunk = 1 << 20;
   const std::unique_ptr<char[]> chunk(new char[kChunk]);  // not zero-filled: small files touch little
-  std::string carry;  // the start of a line that runs past the chunk
+  std::string carry;                                      // the start of a line that runs past the chunk
   for (;;) {
     const std::size_t got = in.read(chunk.get(), kChunk);
     if (got == 0) break;

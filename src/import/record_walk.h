@@ -145,8 +145,7 @@ class TagSet {
 
  private:
   static std::size_t slot(std::string_view tag) {
-    return static_cast<std::size_t>(static_cast<unsigned char>(tag[0])) << 8 |
-           static_cast<unsigned char>(tag[1]);
+    return static_cast<std::size_t>(static_cast<unsigned char>(tag[0])) << 8 | static_cast<unsigned char>(tag[1]);
   }
   std::vector<std::uint8_t> slots_;
   std::uint8_t count_ = 0;

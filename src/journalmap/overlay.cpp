@@ -24,9 +24,8 @@ struct RequiredField {
   std::string_view types;
 };
 constexpr RequiredField kRequired[] = {
-    {"id", "NF"},      {"title", "C"},   {"citedj", "C"}, {"x", "NF"},
-    {"y", "NF"},       {"weight", "NF"}, {"npubl", "NF"}, {"cluster", "NF"},
-    {"blondel", "NF"}, {"red", "NF"},    {"green", "NF"}, {"blue", "NF"},
+    {"id", "NF"},    {"title", "C"},    {"citedj", "C"},   {"x", "NF"},   {"y", "NF"},     {"weight", "NF"},
+    {"npubl", "NF"}, {"cluster", "NF"}, {"blondel", "NF"}, {"red", "NF"}, {"green", "NF"}, {"blue", "NF"},
 };
 
 // Stores `value` in a numeric field of the overlay's current row. A number
@@ -36,9 +35,8 @@ void store(Table& overlay, int field, double value) {
   overlay.set_number(field, value);
   if (overlay.raw(field).find('*') == std::string_view::npos) return;
   const Field& f = overlay.fields()[static_cast<std::size_t>(field)];
-  fail_file("tavlo.dbf", "field " + f.name + " (" + std::string(1, f.type) + " " +
-                             std::to_string(f.width) + "." + std::to_string(f.decimals) +
-                             ") is too narrow for the value " +
+  fail_file("tavlo.dbf", "field " + f.name + " (" + std::string(1, f.type) + " " + std::to_string(f.width) + "." +
+                             std::to_string(f.decimals) + ") is too narrow for the value " +
                              std::string(alltrim(num_to_text(value, 20, f.decimals))));
 }
 

@@ -31,8 +31,7 @@ inline constexpr std::array<MapStageEntry, 4> kMapStages = {{
     {MapStage::map_file, "map_file", Opening::output_off, [](MapRun&) { map_file(); }, "tavlo.txt"},
     {MapStage::diversity, "rao_stirling", Opening::reset, [](MapRun& run) { run.diversity = rao_stirling(); },
      "Rao.txt"},
-    {MapStage::closing_screen, "closing_screen", Opening::none,
-     [](MapRun& run) { closing_screen(run.diversity); }, ""},
+    {MapStage::closing_screen, "closing_screen", Opening::none, [](MapRun& run) { closing_screen(run.diversity); }, ""},
 }};
 static_assert(in_stage_order(kMapStages), "kMapStages lists the stages in the order of MapStage");
 

@@ -31,9 +31,7 @@ class Index {
   std::size_t size() const { return recnos_.size(); }
   std::size_t key_width() const { return width_; }
   std::uint32_t recno(std::size_t pos) const { return recnos_[pos]; }
-  std::string_view key(std::size_t pos) const {
-    return std::string_view(keys_.data() + pos * width_, width_);
-  }
+  std::string_view key(std::size_t pos) const { return std::string_view(keys_.data() + pos * width_, width_); }
   // The first position in index order whose key matches `value` over the
   // shorter of the two lengths; size() when none matches. An empty value
   // finds the first key.
@@ -41,7 +39,7 @@ class Index {
 
  private:
   std::size_t width_ = 0;
-  std::string keys_;                 // key of position i at i * width_
+  std::string keys_;  // key of position i at i * width_
   std::vector<std::uint32_t> recnos_;
 };
 

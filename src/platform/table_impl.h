@@ -116,9 +116,7 @@ struct Table::Impl {
   // sizes, standing on the first row.
   void start_rows();
 
-  std::uint64_t row_offset(std::uint32_t r) const {
-    return header_len + static_cast<std::uint64_t>(r - 1) * rec_len;
-  }
+  std::uint64_t row_offset(std::uint32_t r) const { return header_len + static_cast<std::uint64_t>(r - 1) * rec_len; }
 
   void flush_window();
   // Room for `rows` rows, keeping the rows held; small tables never take

@@ -78,8 +78,8 @@ bool read_command(int fd, char* what, int* value) {
 
 // The shell, in the forked copy of the test process (so only plain system
 // calls here). It never returns.
-[[noreturn]] void run_shell(int slave, int reports, int commands, const char* binary,
-                            char* const* env, const char* output_file, int output_pipe) {
+[[noreturn]] void run_shell(int slave, int reports, int commands, const char* binary, char* const* env,
+                            const char* output_file, int output_pipe) {
   for (int fd = 3; fd < 4096; ++fd) {
     if (fd != slave && fd != reports && fd != commands && fd != output_pipe) ::close(fd);
   }
@@ -116,7 +116,7 @@ bool read_command(int fd, char* what, int* value) {
   ::setpgid(program, program);
   ::tcsetpgrp(slave, program);
   report(reports, 'P', program);
-  bool in_front = true;   // the program has the terminal
+  bool in_front = true;  // the program has the terminal
   bool stopped = false;
   for (;;) {
     int status = 0;
@@ -236,8 +236,7 @@ PtyShell::PtyShell(int rows, int cols, const Launch& launch) : screen_(rows, col
   if (launch.output_pipe && ::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   shell_ = ::fork();
   if (shell_ == 0) {
-    run_shell(slave_, from_shell[1], to_shell[0], WOS2DBF_BINARY, env.data(),
-              launch.output_file.c_str(), output[1]);
+    run_shell(slave_, from_shell[1], to_shell[0], WOS2DBF_BINARY, env.data(), launch.output_file.c_str(), output[1]);
   }
   ::close(to_shell[0]);
   ::close(from_shell[1]);
@@ -406,8 +405,7 @@ int PtyShell::wait_exit() {
     const std::size_t n = sizeof kEndedText - 1;
     return output_.size() >= n && output_.compare(output_.size() - n, n, kEndedText) == 0;
   };
-  while (exited_ && (!ended_text_read() || pipe_ >= 0) &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (exited_ && (!ended_text_read() || pipe_ >= 0) && std::chrono::steady_clock::now() < deadline) {
     pump(20);
   }
   return exit_status_;

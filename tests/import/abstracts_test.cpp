@@ -35,13 +35,14 @@ const AbstractCase kCases[] = {
      {{{"ab", "First."}}, {}, {{"ab", "Third."}}},
      "\r\nn1      | First.\r\nn3      | Third."},
     {"a key of eight characters", {{{"nr", "n1234567"}, {"ab", "X"}}}, "\r\nn1234567| X"},
-    {"trailing blanks go, inner blanks and split signs stay",
-     {{{"ab", "A  b|||c   "}}},
-     "\r\nn1      | A  b|||c"},
+    {"trailing blanks go, inner blanks and split signs stay", {{{"ab", "A  b|||c   "}}}, "\r\nn1      | A  b|||c"},
     {"an abstract beginning with a blank or a control byte gets no line",
      {{{"ab", " Blank first."}}, {{"ab", "\tTab first."}}, {{"ab", "\xC3\xA9t\xC3\xA9"}}},
      "\r\nn3      | \xC3\xA9t\xC3\xA9"},
-    {"the stored text ends at its first 1Ah byte", {{{"ab", std::string("Kept\x1A" "dropped")}}}, "\r\nn1      | Kept"},
+    {"the stored text ends at its first 1Ah byte",
+     {{{"ab", std::string("Kept\x1A"
+                          "dropped")}}},
+     "\r\nn1      | Kept"},
 };
 
 class AbstractLines : public AbstractsFile, public ::testing::WithParamInterface<AbstractCase> {};

@@ -22,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Expected {
-  bool checked = true;                  // false when a C1 line was split
-  std::vector<std::string> addresses;   // in input order, positions restarting per C1 line
+  bool checked = true;                 // false when a C1 line was split
+  std::vector<std::string> addresses;  // in input order, positions restarting per C1 line
   std::vector<int> positions;
 };
 
@@ -73,7 +73,8 @@ std::vector<Expected> expected_addresses(const std::string& input) {
       address = alltrim(bracket == 0 ? value : value.substr(bracket));
     }
     std::string stored(substr(address, 1, 254));
-    if (const std::string_view t = rtrim(stored); !t.empty() && t.back() == '.') stored.assign(t.substr(0, t.size() - 1));
+    if (const std::string_view t = rtrim(stored); !t.empty() && t.back() == '.')
+      stored.assign(t.substr(0, t.size() - 1));
     record.addresses.emplace_back(rtrim(stored));
     record.positions.push_back(++position);
   }

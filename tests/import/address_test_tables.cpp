@@ -3,9 +3,9 @@
 #include "import/address_test_tables.h"
 
 #include "import/layouts.h"
+#include "kit/tables.h"
 #include "platform/table.h"
 #include "platform/text.h"
-#include "kit/tables.h"
 
 namespace w2d::test {
 
@@ -52,8 +52,8 @@ std::vector<AddressRow> read_addresses() {
   Table t("cs.dbf");
   std::vector<AddressRow> rows;
   for (t.go_top(); !t.eof(); t.skip()) {
-    rows.push_back({std::string(t.text(0)), static_cast<int>(t.number(1)), std::string(t.text(2)),
-                    std::string(t.text(3))});
+    rows.push_back(
+        {std::string(t.text(0)), static_cast<int>(t.number(1)), std::string(t.text(2)), std::string(t.text(3))});
   }
   t.close();
   return rows;

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <map>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,8 +71,7 @@ TEST_F(CategoryCounts, NoCategoriesGiveBlankCountsAndA463ByteVector) {
   const std::string written = masked("wc10.dbf");
   ASSERT_EQ(written.size(), expected.size());
   EXPECT_EQ(written, expected);
-  EXPECT_EQ(read_dbf("temp.dbf").records,
-            (std::vector<std::string>{" sc        c 60    ", " number    n  6    "}));
+  EXPECT_EQ(read_dbf("temp.dbf").records, (std::vector<std::string>{" sc        c 60    ", " number    n  6    "}));
 
   // sc.idx is left in the folder; every name finds its own row.
   Table categories("wc10.dbf");

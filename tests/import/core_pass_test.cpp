@@ -20,7 +20,6 @@ using test::right;
 using test::TempDir;
 using test::text_of;
 
-
 // Checks every field of every core row: `expected` gives, per row, the fields
 // that are not blank (character fields unpadded, numbers as digits); every
 // other character field must be blank, `tc` and `nref` 0 and `ab` empty.
@@ -138,10 +137,12 @@ TEST(CorePass, CountsAreReadAsNumbers) {
     const char* want_nref;
   };
   const Case cases[] = {
-      {"12", "0038", "12", "38"},       {"abc", "  7  ", "0", "7"},
+      {"12", "0038", "12", "38"},
+      {"abc", "  7  ", "0", "7"},
       {"1234567", "123456", "999999", "99999"},
       {"999999", "99999", "999999", "99999"},
-      {"-5", "12.5", "-5", "13"},       {" 1e3", "\t4x", "1", "4"},
+      {"-5", "12.5", "-5", "13"},
+      {" 1e3", "\t4x", "1", "4"},
       {"-9999999", "", "-99999", "0"},
   };
   TempDir dir;

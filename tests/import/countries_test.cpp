@@ -71,7 +71,7 @@ TEST(Countries, LongCountryIsCutToTheField) {
 
 struct DuplicateCase {
   const char* what;
-  std::vector<AddressRow> rows;     // country blank: this step fills it
+  std::vector<AddressRow> rows;  // country blank: this step fills it
   std::vector<AddressRow> expected;
 };
 

@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 namespace w2d::test::outputs {
 namespace {
 
-const char* const kTables[] = {"core.dbf", "au.dbf", "af.dbf",  "em.dbf",  "cs.dbf",   "csau.dbf", "cr.dbf",
-                               "de.dbf",   "id.dbf", "wc.dbf",  "wc10.dbf", "temp.dbf", "data.dbf"};
-const char* const kTextFiles[] = {"core.dbt",     "data2.txt", "temp.txt", "abstract.txt",
-                                  "wc10.vec",     "batch.txt", "nr.idx",   "sc.idx"};
+const char* const kTables[] = {"core.dbf", "au.dbf", "af.dbf", "em.dbf",   "cs.dbf",   "csau.dbf", "cr.dbf",
+                               "de.dbf",   "id.dbf", "wc.dbf", "wc10.dbf", "temp.dbf", "data.dbf"};
+const char* const kTextFiles[] = {"core.dbt", "data2.txt", "temp.txt", "abstract.txt",
+                                  "wc10.vec", "batch.txt", "nr.idx",   "sc.idx"};
 
 // One folder per sample export, each holding a complete import.
 class SampleImports : public ::testing::Test {

@@ -13,9 +13,9 @@
 
 #include "import/layouts.h"
 #include "import/stages.h"
+#include "kit/tables.h"
 #include "platform/table.h"
 #include "support/dbf_bytes.h"
-#include "kit/tables.h"
 #include "support/test_support.h"
 
 namespace w2d::test::outputs {
@@ -48,8 +48,7 @@ inline void make_core(const std::vector<Row>& rows) {
 }
 
 // A table of the author layout holding (key, text) rows; positions stay blank.
-inline void make_author_table(const std::string& path,
-                              const std::vector<std::pair<std::string, std::string>>& rows) {
+inline void make_author_table(const std::string& path, const std::vector<std::pair<std::string, std::string>>& rows) {
   std::vector<TableRow> cells;
   for (const auto& [key, text] : rows) cells.push_back({key, text});
   make_table(path, kAuthorLayout, cells);

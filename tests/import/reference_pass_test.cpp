@@ -15,8 +15,7 @@ namespace {
 
 using Lines = std::vector<std::pair<std::string, std::string>>;
 
-std::string ref_row(const std::string& nr, const std::string& cr, const std::string& journal,
-                    const std::string& doi) {
+std::string ref_row(const std::string& nr, const std::string& cr, const std::string& journal, const std::string& doi) {
   return " " + pad(nr, 8) + pad(cr, 90) + pad(journal, 40) + pad(doi, 90);
 }
 
@@ -43,9 +42,8 @@ const ReferenceCase kCases[] = {
       {"PT ", "J"},
       {"CR ", "Jones K, 1999, J Y"},
       {"ER ", ""}},
-     {ref_row("n1", "Smith J, 2001, J X, V1, P2", "J X", "DOI 10.1000/abc"),
-      ref_row("n1", "2001, J X, V1", "J X", ""), ref_row("n1", "Smith J, 2001", "", ""),
-      ref_row("n2", "Jones K, 1999, J Y", "J Y", "")}},
+     {ref_row("n1", "Smith J, 2001, J X, V1, P2", "J X", "DOI 10.1000/abc"), ref_row("n1", "2001, J X, V1", "J X", ""),
+      ref_row("n1", "Smith J, 2001", "", ""), ref_row("n2", "Jones K, 1999, J Y", "J Y", "")}},
     {"a reference ending in , DOI takes the next line whatever its tag",
      {{"PT ", "J"},
       {"CR ", "A B, 2000, J ONE, V1, DOI"},

@@ -97,11 +97,9 @@ TEST(RealExports, OneCoreRowPerRecordAndOneAuthorRowPerLine) {
       const std::size_t lines = test::column("data.dbf", "fieldn").size();
       std::size_t memo_bytes = 0;
       for (const std::string& ab : test::column("core.dbf", "ab")) memo_bytes += ab.size();
-      const std::string want = "data " + std::to_string(lines) + "\ncore " +
-                               std::to_string(expected.records) + "\nab " +
-                               std::to_string(expected.abstracts) + " " +
-                               std::to_string(memo_bytes) + "\nau " +
-                               std::to_string(expected.author_lines) + "\naf " +
+      const std::string want = "data " + std::to_string(lines) + "\ncore " + std::to_string(expected.records) +
+                               "\nab " + std::to_string(expected.abstracts) + " " + std::to_string(memo_bytes) +
+                               "\nau " + std::to_string(expected.author_lines) + "\naf " +
                                std::to_string(test::column("af.dbf", "nr").size()) + "\nem " +
                                std::to_string(test::column("em.dbf", "nr").size()) + "\n";
       const test::Finished counts = test::run_python(kCountScript);

@@ -19,7 +19,6 @@ using test::right;
 using test::TempDir;
 using test::text_of;
 
-
 // The rows of au.dbf, af.dbf or em.dbf as (key, text, position) in stored form.
 struct ListRow {
   std::string nr, au;
@@ -59,14 +58,12 @@ TEST(TextPass, JoinsRunsIntoTheirFields) {
   input += "ER\n";
   // Record 2: without lines. Record 3: a second TI run replaces the first; a
   // long SO.
-  input += "PT J\nPT J\nTI first\nTI second\n   part\nSO " + text_of(96, 'A') + "\n   " +
-           text_of(90) + "\nER\n";
+  input += "PT J\nPT J\nTI first\nTI second\n   part\nSO " + text_of(96, 'A') + "\n   " + text_of(90) + "\nER\n";
   test::run_import(input);
 
   const std::string wc_joined = words + " " + words + " " + words + " " + words + " " + words;
   EXPECT_EQ(column("core.dbf", "ti"),
-            (std::vector<std::string>{pad("A title over three lines", 254), pad("", 254),
-                                      pad("second part", 254)}));
+            (std::vector<std::string>{pad("A title over three lines", 254), pad("", 254), pad("second part", 254)}));
   EXPECT_EQ(column("core.dbf", "sc"),
             (std::vector<std::string>{pad("Area One;    Area Two", 254), pad("", 254), pad("", 254)}));
   EXPECT_EQ(column("core.dbf", "wc")[0], wc_joined.substr(0, 254));
@@ -77,11 +74,9 @@ TEST(TextPass, JoinsRunsIntoTheirFields) {
             (std::vector<std::string>{pad("JOURNAL OF TESTS", 154), pad("", 154),
                                       (text_of(96, 'A') + " " + text_of(90)).substr(0, 154)}));
   // The memo keeps the last value's trailing blanks.
-  EXPECT_EQ(column("core.dbf", "ab"),
-            (std::vector<std::string>{"Short abstract " + pad("goes on.", 210), "", ""}));
+  EXPECT_EQ(column("core.dbf", "ab"), (std::vector<std::string>{"Short abstract " + pad("goes on.", 210), "", ""}));
   // Fields of the core pass stay as it wrote them.
-  EXPECT_EQ(column("core.dbf", "nr"),
-            (std::vector<std::string>{pad("n1", 8), pad("n2", 8), pad("n3", 8)}));
+  EXPECT_EQ(column("core.dbf", "nr"), (std::vector<std::string>{pad("n1", 8), pad("n2", 8), pad("n3", 8)}));
 }
 
 // An abstract line that the normalisation broke twice: the memo holds all of
@@ -93,8 +88,7 @@ TEST(TextPass, LongAbstractKeptWholeInTheMemo) {
   ASSERT_EQ(input.size(), 100u);  // the AB line begins a block
   input += "AB " + ab + "\nTI t\nER\n";
   test::run_import(input);
-  const std::string joined =
-      ab.substr(0, 97) + "||| " + ab.substr(97, 100) + "||| " + pad(ab.substr(197), 210);
+  const std::string joined = ab.substr(0, 97) + "||| " + ab.substr(97, 100) + "||| " + pad(ab.substr(197), 210);
   EXPECT_EQ(column("core.dbf", "ab"), std::vector<std::string>{joined});
   EXPECT_EQ(column("core.dbf", "ti"), std::vector<std::string>{pad("t", 254)});
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kit/base_map.h"
-#include "platform/table.h"
 #include "kit/tables.h"
+#include "platform/table.h"
 
 namespace w2d::test::fixtures {
 
@@ -17,8 +17,7 @@ using Row = TableRow;
 
 // A base-map row of base_map_layout() (weight 0.3, npubl 0, cluster 7,
 // colour 1, 2, 3: the values that the overlay replaces).
-Row journal(int id, const std::string& title, const std::string& citedj, double x, double y,
-            int blondel = 3);
+Row journal(int id, const std::string& title, const std::string& citedj, double x, double y, int blondel = 3);
 
 // core.dbf with the fields nr and so of the core layout, one row per source
 // title.

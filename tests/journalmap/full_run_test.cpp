@@ -71,8 +71,7 @@ TEST(FullRun, RealExportGivesAParsableMapFileAndAConfirmedDiversity) {
   const std::string samples = shared_samples_dir();
   if (samples.empty()) GTEST_SKIP() << "no sample exports";
   TempDir dir;
-  std::filesystem::copy_file(samples + "/wos2025_clarivate_calcore-dse_257rec_proceedings.txt",
-                             "data.txt");
+  std::filesystem::copy_file(samples + "/wos2025_clarivate_calcore-dse_257rec_proceedings.txt", "data.txt");
   // A first run with an empty base map gives core.dbf and so the journals.
   make_table("tavlo.dbf", base_map_layout(), {});
   const Finished first = run_program();
@@ -107,8 +106,8 @@ TEST(FullRun, RealExportGivesAParsableMapFileAndAConfirmedDiversity) {
     char xs[32], ys[32];
     std::snprintf(xs, sizeof xs, "%.4f", x);
     std::snprintf(ys, sizeof ys, "%.4f", y);
-    rows.push_back({std::to_string(i + 1), title, title.substr(0, 20), xs, ys, "0", "0",
-                    std::to_string(i % 5), std::to_string(i % 7), "9", "9", "9"});
+    rows.push_back({std::to_string(i + 1), title, title.substr(0, 20), xs, ys, "0", "0", std::to_string(i % 5),
+                    std::to_string(i % 7), "9", "9", "9"});
   }
   std::vector<FieldSpec> layout = base_map_layout();
   layout[1].width = 254;

@@ -118,8 +118,7 @@ TEST(Utf8Outputs, EveryOutputOfTheRealExportsDecodesAsUtf8) {
   EXPECT_GT(files, 0u);
 
   SCOPED_TRACE("lower-case letters as characters of 2, 3 and 4 bytes");
-  const std::string input =
-      read_file(samples + "/wos2025_clarivate_calcore-dse_257rec_proceedings.txt");
+  const std::string input = read_file(samples + "/wos2025_clarivate_calcore-dse_257rec_proceedings.txt");
   check_run(with_multibyte_letters(input));
 }
 

@@ -16,7 +16,6 @@ using test::read_file;
 using test::row_with;
 using test::TempDir;
 
-
 // A console that draws nothing and takes its keys from a list (-1 = end).
 struct QuietConsole : Console {
   std::deque<int> keys;
@@ -211,17 +210,17 @@ TEST(Console, EchoFileBytes) {
   TempDir dir;
   QuietConsole c;
   c.set_echo_file("  out  ");  // blanks trimmed, ".txt" added
-  c.line("not echoed");           // naming does not switch echoing on
+  c.line("not echoed");        // naming does not switch echoing on
   c.set_echo(true);
   c.line("a ");
-  c.set_output(false);            // console output changes nothing here
+  c.set_output(false);  // console output changes nothing here
   c.line("");
-  c.set_echo(false);              // flushes, keeps the file open
+  c.set_echo(false);  // flushes, keeps the file open
   EXPECT_EQ(read_file("out.txt"), "\na \n");
   c.line("off");
   c.set_echo(true);
   c.line("b");
-  c.reset();                      // echo off and the file closed
+  c.reset();  // echo off and the file closed
   c.line("after reset");
   EXPECT_EQ(read_file("out.txt"), "\na \n\nb");
 

@@ -52,12 +52,9 @@ TEST(TableReaders, IndependentReadersReadOurTables) {
     bool deleted;
   };
   const std::vector<Row> rows = {
-      {"a1", 1.5, 7, "short text", false},
-      {"b2", {}, {}, std::string(511, 'x'), false},
-      {"del", 1, 1, "gone", true},
-      {"c3", -12.25, 0, std::string(512, 'y'), false},
-      {"d4", 999.99, 5, abc, false},
-      {"e5", {}, {}, {}, false},
+      {"a1", 1.5, 7, "short text", false}, {"b2", {}, {}, std::string(511, 'x'), false},
+      {"del", 1, 1, "gone", true},         {"c3", -12.25, 0, std::string(512, 'y'), false},
+      {"d4", 999.99, 5, abc, false},       {"e5", {}, {}, {}, false},
   };
   for (const Row& r : rows) {
     t.append_blank();
@@ -75,8 +72,8 @@ TEST(TableReaders, IndependentReadersReadOurTables) {
   t.close();
 
   const std::string want_rows[] = {
-      "a1 1.5 7.0 10:sho:ext", "b2 None None 511:xxx:xxx", "c3 -12.25 0.0 512:yyy:yyy",
-      "d4 999.99 5.0 1500:abc:pqr", "e5 None None 0::", "f6 None None 5:fin:nal",
+      "a1 1.5 7.0 10:sho:ext",      "b2 None None 511:xxx:xxx", "c3 -12.25 0.0 512:yyy:yyy",
+      "d4 999.99 5.0 1500:abc:pqr", "e5 None None 0::",         "f6 None None 5:fin:nal",
   };
   std::string want;
   for (const std::string& r : want_rows) want += "dbfread " + r + "\n";
