@@ -1,13 +1,11 @@
 // The import driver: the explanation, the retry question while "data.txt" is
 // missing, then the import's stages in the order of their list.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <string>
 #include <string_view>
 
 #include "import/explanation.h"
 #include "import/stage_list.h"
+#include "platform/bytefile.h"
 #include "platform/console.h"
 #include "platform/table.h"
 
@@ -17,15 +15,11 @@ namespace {
 
 constexpr std::string_view kInput = "data.txt";
 
-// Whether there is an entry "data.txt" of any kind. Only a missing name
-// leads to the retry question; anything else of that name (a folder, a file
-// that cannot be read) is opened and read by the normalisation, and the
-// error report says what is wrong with it.
-bool input_present() {
-  const std::string path(kInput);
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
-}
+// Whether there is a "data.txt" of any kind. Only a missing name leads to
+// the retry question; anything else of that name (a folder, a file that
+// cannot be read) is opened and read by the normalisation, and the error
+// report says what is wrong with it.
+bool input_present() { return file_exists(std::string(kInput)); }
 
 // The explanation screen: the explanation, then a key.
 void explain() {

@@ -19,7 +19,7 @@ using posix::write_all;
 
 bool file_exists(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
 namespace {

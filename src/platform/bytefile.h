@@ -11,6 +11,9 @@
 
 namespace w2d {
 
+// Whether anything of the name `path` is there. Only a missing name counts as
+// none: a folder or a file that cannot be read is there, so that opening it
+// reports what is wrong with it.
 bool file_exists(const std::string& path);
 // Deletes a file; a missing file (or a failing delete) is silent, as the
 // following creation either replaces the file or reports the failure. A file
