@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DWOS2DBF_TESTS=OFF
-cmake --build build/release -j "$(nproc)" --target wos2dbf
+# A build folder of its own: the tests' build keeps its settings whichever of
+# the two commands runs first.
+cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DWOS2DBF_TESTS=OFF
+cmake --build build/demo -j "$(nproc)" --target wos2dbf
 rm -rf run && cp -r examples run
-cd run && ../build/release/wos2dbf
+cd run && ../build/demo/wos2dbf

@@ -1,6 +1,6 @@
 // The address pass: one cs.dbf row per author address (C1 and its
 // continuation lines) and per reprint address (RP), author-address links in
-// csau.dbf through csau(), then the countries and the removal of reprint
+// csau.dbf through csau() for every bracketed author list, then the countries and the removal of reprint
 // addresses that repeat an author address.
 #include <string>
 #include <string_view>
@@ -32,6 +32,10 @@ void remove_split_signs(std::string& s) {
   }
   s.resize(out);
 }
+
+// Whether an author list without ";" is a bracket that holds a name: "[" and
+// then something other than blanks.
+bool names_one(std::string_view list) { return begins_with(list, "[") && !ltrim(list.substr(1)).empty(); }
 
 // Makes the rows of cs.dbf (and through csau() of csau.dbf) from the address
 // lines of the record that `walk` stands in.
@@ -107,7 +111,8 @@ class AddressRows {
       const std::size_t bracket = address.find(']');
       const bool listed = bracket != std::string_view::npos;
       const std::string_view list = listed ? address.substr(0, bracket) : std::string_view();
-      if (contains(list, ";")) csau(links_, list, walk_.vnr(), n);
+      // A list of several names, and a bracket that names one author.
+      if (contains(list, ";") || names_one(list)) csau(links_, list, walk_.vnr(), n);
       address = alltrim(listed ? address.substr(bracket + 1) : address);
     } else if (contains(text_, kSplitSign)) {
       // Exactly one following line is joined, whatever its tag.

@@ -1,5 +1,7 @@
 // Core pass: one core.dbf row per record, keyed "n" + record number, with the
-// seventeen fields that come from single-line tags.
+// seventeen fields that come from tagged lines: fifteen from the tagged line
+// alone, the author keywords (DE) and the reprint address (RP) joined with
+// their continuation lines.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -18,16 +20,19 @@ struct CoreTag {
   std::string_view tag;    // as the line table holds it: two letters and a blank
   std::string_view field;  // the core field that receives the value
   bool number;             // read as a number (tc, nref)
+  bool joined;             // the tagged line and its continuation lines
 };
 
 // A tag that occurs on several lines of a record gives the value of its last
-// line; only the tagged line itself is read, never a continuation line.
+// line (of its last run, for a joined one). Only the joined tags read
+// continuation lines; for the others only the tagged line itself is read.
 constexpr std::array<CoreTag, 17> kCoreTags = {{
-    {"LA ", "la", false},  {"DT ", "dt", false}, {"SN ", "sn", false}, {"PU ", "pu", false},
-    {"TC ", "tc", true},   {"BP ", "bp", false}, {"EP ", "ep", false}, {"PG ", "pg", false},
-    {"J9 ", "j9", false},  {"PY ", "py", false}, {"PD ", "pd", false}, {"VL ", "vl", false},
-    {"IS ", "is", false},  {"UT ", "ut", false}, {"RP ", "rp", false}, {"DE ", "de", false},
-    {"NR ", "nref", true},
+    {"LA ", "la", false, false},  {"DT ", "dt", false, false}, {"SN ", "sn", false, false},
+    {"PU ", "pu", false, false},  {"TC ", "tc", true, false},   {"BP ", "bp", false, false},
+    {"EP ", "ep", false, false},  {"PG ", "pg", false, false}, {"J9 ", "j9", false, false},
+    {"PY ", "py", false, false},  {"PD ", "pd", false, false}, {"VL ", "vl", false, false},
+    {"IS ", "is", false, false},  {"UT ", "ut", false, false}, {"RP ", "rp", false, true},
+    {"DE ", "de", false, true},   {"NR ", "nref", true, false},
 }};
 
 // The whole number that a numeric field of `width` digits stores for `value`:
@@ -63,16 +68,29 @@ void core_pass() {
   // the whole line value); an empty value stands for the single blank.
   std::array<std::string, kCoreTags.size()> values;
   for (std::string& v : values) v.reserve(256);
+  std::string text;  // the line being read, with its pieces or its run
+  text.reserve(1024);
 
   RecordWalk walk(lines);
   while (walk.next_record()) {
     for (std::string& v : values) v.clear();
-    for (; walk.in_record(); walk.next()) {
+    while (walk.in_record()) {
       const int t = lookup.find(walk.tag());
-      if (t < 0) continue;
+      if (t < 0) {
+        walk.next();
+        continue;
+      }
       const auto ti = static_cast<std::size_t>(t);
-      const std::string_view value = walk.value();
-      values[ti].assign(kCoreTags[ti].number ? value : utf8_head(value, static_cast<std::size_t>(widths[ti])));
+      if (kCoreTags[ti].joined) {
+        walk.take_run(text);
+        values[ti].assign(utf8_head(text, static_cast<std::size_t>(widths[ti])));
+        continue;
+      }
+      // The line's value, its cut pieces joined on; a number keeps it whole.
+      text.clear();
+      walk.take_value(text);
+      values[ti].assign(kCoreTags[ti].number ? std::string_view(text)
+                                             : utf8_head(text, static_cast<std::size_t>(widths[ti])));
     }
 
     core.append_blank();

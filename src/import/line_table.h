@@ -16,6 +16,11 @@ inline constexpr std::size_t kTagWidth = 3;
 // the field of the line before.
 inline constexpr std::string_view kRecordTag = "PT ";
 inline constexpr std::string_view kContinuationTag = "   ";
+// The split sign: the normalisation ends a 100-byte block that holds no line
+// feed with it and goes on with the rest of the line on a continuation line,
+// so a long line reaches the table as pieces, each but the last ending with
+// the sign.
+inline constexpr std::string_view kSplitSign = "|||";
 
 // Field numbers of the value and the tag in the line table.
 struct LineFields {

@@ -106,6 +106,40 @@ class RecordWalk {
     read_line();
   }
 
+  // Appends the current line's value to `out` whole and moves past it. A
+  // long line cut by the normalisation lies in the table as pieces: a value
+  // that ends (trailing blanks aside) with the split sign, followed by a
+  // continuation line with the rest. Each such piece is joined on: the sign
+  // is dropped and the next value follows directly, as the line stood in the
+  // export. The walk then stands on the line after the last piece. A value
+  // that itself ends with the sign right before a continuation line is taken
+  // for a cut.
+  void take_value(std::string& out) {
+    out += value();
+    next();
+    while (continues()) {
+      const std::size_t kept = rtrim(out).size();
+      if (!ends_with(std::string_view(out).substr(0, kept), kSplitSign)) break;
+      out.resize(kept - kSplitSign.size());
+      out += value();
+      next();
+    }
+  }
+
+  // Sets `out` to a joined run: the current line's value and those of the
+  // continuation lines after it, each read whole by take_value() and joined
+  // by one blank after its trailing blanks are removed (the last keeps its
+  // own). The walk then stands on the first line after the run.
+  void take_run(std::string& out) {
+    out.clear();
+    take_value(out);
+    while (continues()) {
+      out.resize(rtrim(out).size());
+      out += ' ';
+      take_value(out);
+    }
+  }
+
   // `vnr`, the current record's key: the nr of its core row as stored (blank
   // when core.dbf has fewer rows than the line table has records), or in the
   // core pass the key made from its number.

@@ -1,5 +1,6 @@
 // The reference pass: one cr.dbf row per cited reference of every record (the
-// "CR " line and each continuation line after it), with the reference text,
+// "CR " line and each continuation line after it, the pieces of a long line
+// that the normalisation cut joined again), with the reference text,
 // its DOI part, the cited journal taken from it and the record key.
 #include <algorithm>
 #include <cstddef>
@@ -71,19 +72,22 @@ struct ReferenceFields {
   int nr, cr, journal, doi;
 };
 
-// Writes the reference on the current line of `walk` as one row of `refs`.
-// A reference that ends with ", DOI" takes the next line, whatever it holds,
-// as the rest of its DOI; `walk` then stands on that consumed line.
-void one_reference(RecordWalk& walk, Table& refs, const ReferenceFields& f, std::string& text) {
-  text.assign(rtrim(walk.value()));
+// Writes the reference on the current line of `walk` (its cut pieces joined)
+// as one row of `refs` and moves past it. A reference that ends with ", DOI"
+// takes the next line whole, whatever it holds, as the rest of its DOI.
+void one_reference(RecordWalk& walk, Table& refs, const ReferenceFields& f, std::string& text, std::string& rest) {
+  text.clear();
+  walk.take_value(text);
+  text.resize(rtrim(text).size());
   std::string_view doi = " ";
   std::string_view reference = text;
   const std::size_t first_doi = text.find(kDoiMark);
   if (first_doi != std::string::npos) {
     if (ends_with(text, kDoiMark)) {
-      walk.next();
+      rest.clear();
+      if (!walk.at_end()) walk.take_value(rest);
       text.push_back(' ');
-      text.append(alltrim(walk.value()));
+      text.append(alltrim(rest));
     }
     reference = std::string_view(text).substr(0, first_doi);
     doi = std::string_view(text).substr(first_doi + 2);  // from "DOI", the comma and blank left out
@@ -108,15 +112,16 @@ void reference_pass() {
   const ReferenceFields f{refs.field("nr", "C"), refs.field("cr", "C"), refs.field("journalcr", "C"),
                           refs.field("doi", "C")};
 
-  std::string text;
+  std::string text;  // the reference
   text.reserve(512);
+  std::string rest;  // the line that completes a DOI
+  rest.reserve(512);
   while (walk.next_record()) {
     while (walk.in_record()) {
       if (walk.tag() == kReferenceTag) {
         // The "CR " line and every continuation line after it: one reference each.
         do {
-          one_reference(walk, refs, f, text);
-          walk.next();
+          one_reference(walk, refs, f, text, rest);
         } while (walk.continues());
       } else {
         walk.next();

@@ -49,7 +49,4 @@ void sc09();
 void category_counts();
 void record_list();
 
-// The split sign that the normalisation appends to a block without line feed.
-inline constexpr std::string_view kSplitSign = "|||";
-
 }  // namespace w2d

@@ -74,6 +74,8 @@ void text_pass() {
 
   std::string text;  // the text of a joined run
   text.reserve(1 << 14);
+  std::string line;  // one line of a row-per-line run, its pieces joined
+  line.reserve(512);
 
   while (walk.next_record()) {
     while (walk.in_record()) {
@@ -85,12 +87,7 @@ void text_pass() {
         // The values of the run without their trailing blanks, joined by one
         // blank; the last value keeps its trailing blanks (they reach the
         // memo, while the character fields are cut to their width anyway).
-        text.assign(walk.value());
-        for (walk.next(); walk.continues(); walk.next()) {
-          text.resize(rtrim(text).size());
-          text += ' ';
-          text += walk.value();
-        }
+        walk.take_run(text);
         // A line table with more records than core rows has no row to fill.
         if (!core.eof()) {
           const int field = joined_fields[joined];
@@ -105,13 +102,14 @@ void text_pass() {
         long position = 0;
         do {
           position = std::min(position + 1, kLastPosition);
+          line.clear();
+          walk.take_value(line);
           l.table.append_blank();
           l.table.set_text(l.nr, walk.vnr());
           // The value cut to the width of `au` and blank-filled is the
           // value without trailing blanks cut and filled the same way.
-          l.table.set_text(l.au, walk.value());
+          l.table.set_text(l.au, line);
           l.table.set_number(l.aunr, static_cast<double>(position));
-          walk.next();
         } while (walk.continues());
       }
     }

@@ -115,15 +115,18 @@ TEST(Program, KeysOfSeveralBytesFromStandardInput) {
   expect_complete_run(run, before);
 }
 
+// Given up without an export and without an earlier run: the one line names
+// the missing data.txt, and nothing is written.
 TEST(Program, NoInputAndNoEarlierImportEndsWithTheErrorReport) {
   TempDir dir;
   write_base_map();
   const Finished run = run_program();
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, std::string(kExplanation) + kDialogue);
-  // The journal map opens the core table of an earlier import; there is none.
-  EXPECT_EQ(run.err, "wos2dbf: cannot open core.dbf: No such file or directory\n");
-  EXPECT_FALSE(fs::exists("Rao.txt"));
+  EXPECT_EQ(run.err, "wos2dbf: no data.txt here, and no core.dbf of an earlier run to map\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"tavlo.dbf"});
 }
 
 TEST(Program, DemoFolderRunsToTheClosingScreen) {

@@ -1,5 +1,5 @@
 // The record walk and the core rows: one core.dbf row per record, keyed
-// n1, n2, ..., with the single-line fields cut to their widths.
+// n1, n2, ..., with the fields from tagged lines cut to their widths.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -81,11 +81,12 @@ TEST(CorePass, NoStartLineGivesNoRows) {
 TEST(CorePass, FieldsAreCutToTheirWidths) {
   TempDir dir;
   // "PT J\n" and the filler line fill the first block, so the RP line begins
-  // a block and is broken after its first 100 bytes.
+  // a block and is broken after its first 100 and 200 bytes; joined again
+  // and with its continuation line it runs past the field's 254 bytes.
   const std::string rp = text_of(247, 'A');
   std::string input = "PT J\nXX " + std::string(91, 'x') + "\n";
   ASSERT_EQ(input.size(), 100u);
-  input += "RP " + rp + "\n";
+  input += "RP " + rp + "\n   Univ Xyz\n";
   input += "LA EnglishEnglishEnglish\n";
   input += "   continuation lines are not read\n";
   input += "DT " + text_of(60) + "\n";
@@ -107,7 +108,7 @@ TEST(CorePass, FieldsAreCutToTheirWidths) {
   test::run_import(input, ImportStage::core);
   expect_core_rows({{
       {"nr", "n1"},
-      {"rp", rp.substr(0, 97) + "|||"},
+      {"rp", rp + " Univ X"},
       {"la", "EnglishEng"},
       {"dt", text_of(50)},
       {"sn", "1234-5678-ABCDE"},
@@ -121,7 +122,7 @@ TEST(CorePass, FieldsAreCutToTheirWidths) {
       {"vl", "12"},
       {"is", "12345"},
       {"ut", "WOS:" + std::string(26, '0')},
-      {"de", "first line; keyword"},
+      {"de", "first line; keyword second line"},
       {"tc", "12"},
       {"nref", "38"},
   }});

@@ -1,6 +1,6 @@
 // Full imports of the real exports in the shared samples folder: every output
 // file is there, the tables can be read by an independent dBASE reader, and
-// cr.dbf holds one row per reference line of the working copy.
+// cr.dbf holds one row per reference line of the export.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,13 +58,19 @@ class SampleImports : public ::testing::Test {
 std::unique_ptr<TempDir> SampleImports::root_;
 std::vector<std::string> SampleImports::folders_;
 
-// The lines of the working copy as the line table holds them: tag and value.
+// A line split as the line table splits it: tag and value.
 struct Line {
   std::string tag, value;
 };
 
-std::vector<Line> working_copy_lines(const std::string& path) {
-  const std::string bytes = read_file(path);
+// The lines of the export "data.txt" as the program reads them: bytes 254
+// and 255 dropped, each line without its trailing run of CR, LF and Ctrl-Z,
+// a long line whole (as it stands in the export, not cut into pieces).
+std::vector<Line> export_lines(const std::string& path) {
+  std::string bytes = read_file(path);
+  bytes.erase(std::remove_if(bytes.begin(), bytes.end(),
+                             [](char c) { return static_cast<unsigned char>(c) >= 254; }),
+              bytes.end());
   std::vector<Line> lines;
   std::size_t start = 0;
   while (start < bytes.size()) {
@@ -83,7 +89,7 @@ std::string without_trailing_blanks(std::string s) {
   return s;
 }
 
-// The record key of every reference of the working copy, in order: every
+// The record key of every reference of the export, in order: every
 // "CR " line and every continuation line after it, except a line that a
 // reference ending in ", DOI" takes as the rest of its DOI.
 std::vector<std::string> reference_keys(const std::vector<Line>& lines) {
@@ -126,10 +132,10 @@ TEST_F(SampleImports, EveryOutputFileIsWritten) {
   }
 }
 
-TEST_F(SampleImports, OneReferenceRowPerReferenceLine) {
+TEST_F(SampleImports, OneReferenceRowPerReferenceOfTheExport) {
   for (const std::string& folder : folders_) {
     SCOPED_TRACE(folder);
-    const std::vector<std::string> expected = reference_keys(working_copy_lines(folder + "/data2.txt"));
+    const std::vector<std::string> expected = reference_keys(export_lines(folder + "/data.txt"));
     std::vector<std::string> keys;
     for (const std::string& record : read_dbf(folder + "/cr.dbf").records) keys.push_back(record.substr(1, 8));
     EXPECT_GT(keys.size(), 0u);

@@ -88,7 +88,9 @@ TEST(TextPass, LongAbstractKeptWholeInTheMemo) {
   ASSERT_EQ(input.size(), 100u);  // the AB line begins a block
   input += "AB " + ab + "\nTI t\nER\n";
   test::run_import(input);
-  const std::string joined = ab.substr(0, 97) + "||| " + ab.substr(97, 100) + "||| " + pad(ab.substr(197), 210);
+  // Cut after its first 97 and 197 bytes, joined again; the memo keeps the
+  // last piece's trailing blanks.
+  const std::string joined = ab.substr(0, 197) + pad(ab.substr(197), 210);
   EXPECT_EQ(column("core.dbf", "ab"), std::vector<std::string>{joined});
   EXPECT_EQ(column("core.dbf", "ti"), std::vector<std::string>{pad("t", 254)});
 }
@@ -117,14 +119,15 @@ TEST(TextPass, AuthorFullNameAndEmailRows) {
   EXPECT_TRUE(file_exists("au.idx"));
 }
 
-// Every piece of a broken author line is a row of its own.
-TEST(TextPass, BrokenAuthorLineGivesOneRowPerPiece) {
+// A broken full-name line is one row again; the next line takes the next
+// position.
+TEST(TextPass, BrokenAuthorLineIsOneRow) {
   TempDir dir;
   const std::string name = text_of(150, 'A');
   std::string input = "PT J\nXX " + std::string(91, 'x') + "\n";
-  input += "AF " + name + "\nER\n";
+  input += "AF " + name + "\n   Other, B\nER\n";
   test::run_import(input);
-  expect_list("af.dbf", {{"n1", name.substr(0, 80), 1}, {"n1", name.substr(97), 2}});
+  expect_list("af.dbf", {{"n1", name.substr(0, 80), 1}, {"n1", "Other, B", 2}});
 }
 
 // Positions past the four digits of aunr stay at 9999; keys and names are kept.
