@@ -3,8 +3,8 @@
 // of the import's list before the reference pass run first (their total is
 // shown; --again reuses the tables of an earlier run instead); then every
 // stage from the reference pass on (the reference pass, the keyword and
-// category tables, the abstracts file, sc09 with the category counts and the
-// record list), each with its rows per second.
+// category tables, the abstracts file, the category counts with the record
+// list), each with its rows per second.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +50,7 @@ std::uint32_t rows_of(const char* path) {
 }
 
 void report(std::string_view stage, const Timing& t, std::uint32_t rows, const char* what) {
-  std::printf("%-16.*s %7.3f s wall %7.3f s user %7.3f s system %10u %-14s %10.0f per s\n",
+  std::printf("%-31.*s %7.3f s wall %7.3f s user %7.3f s system %10u %-14s %10.0f per s\n",
               static_cast<int>(stage.size()), stage.data(), t.wall, t.user, t.system, rows, what, rows / t.wall);
 }
 
@@ -59,20 +59,20 @@ void report_stage(ImportStage stage, std::string_view name, const Timing& t) {
   switch (stage) {
     case ImportStage::reference:
       report(name, t, rows_of("data.dbf"), "data.dbf rows");
-      std::printf("%-16s %56u cr.dbf rows\n", "", rows_of("cr.dbf"));
+      std::printf("%-31s %56u cr.dbf rows\n", "", rows_of("cr.dbf"));
       return;
     case ImportStage::keywords:
       report(name, t, rows_of("core.dbf"), "core rows");
-      std::printf("%-16s %56u de+id+wc rows\n", "", rows_of("de.dbf") + rows_of("id.dbf") + rows_of("wc.dbf"));
+      std::printf("%-31s %56u de+id+wc rows\n", "", rows_of("de.dbf") + rows_of("id.dbf") + rows_of("wc.dbf"));
       return;
     case ImportStage::abstracts:
       report(name, t, rows_of("core.dbf"), "core rows");
-      std::printf("%-16s %56ju bytes of abstract.txt\n", "",
+      std::printf("%-31s %56ju bytes of abstract.txt\n", "",
                   static_cast<std::uintmax_t>(std::filesystem::file_size("abstract.txt")));
       return;
-    case ImportStage::sc09:
+    case ImportStage::counts_and_list:
       report(name, t, rows_of("core.dbf"), "core rows");
-      std::printf("%-16s %56u wc.dbf rows counted\n", "", rows_of("wc.dbf"));
+      std::printf("%-31s %56u wc.dbf rows counted\n", "", rows_of("wc.dbf"));
       return;
     default:
       report(name, t, rows_of("core.dbf"), "core rows");

@@ -39,8 +39,10 @@ void generate() {
     add_structure_rows(area, all[g].layout);
     for (std::size_t i = 0; i < all[g].tables.size(); ++i) {
       const std::string table = all[g].tables[i];
-      // csau.dbf is replaced by the creation itself, which first makes sure
-      // that no other program holds it.
+      // Every table is replaced by its creation, which first makes sure that
+      // no other program holds it. The tables before csau.dbf are also
+      // deleted beforehand; one that another program holds stays, and its
+      // creation reports it.
       if (!last) remove_file(table);
       if (i > 0) {
         area.close();

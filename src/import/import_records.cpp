@@ -35,13 +35,13 @@ void explain() {
 // of input the answer is "N".
 bool ask_for_input() {
   Console& con = console();
-  std::string v1 = " ";
+  std::string answer = " ";
   con.clear_screen();
   for (;;) {
     con.say(10, 10, " There is no file data.txt");
     con.say(11, 10, " Retry? (Y/N) ");
-    v1 = con.input_char(con.cursor_row(), con.cursor_col() + 1, v1, "N");
-    if (v1 == "n" || v1 == "N") return false;
+    answer = con.input_char(con.cursor_row(), con.cursor_col() + 1, answer, "N");
+    if (answer == "n" || answer == "N") return false;
     if (input_present()) return true;
   }
 }

@@ -13,7 +13,18 @@
 namespace w2d {
 
 // The stages by name, in list order.
-enum class ImportStage { normalise, generate, load, core, text, address, reference, keywords, abstracts, sc09 };
+enum class ImportStage {
+  normalise,
+  generate,
+  load,
+  core,
+  text,
+  address,
+  reference,
+  keywords,
+  abstracts,
+  counts_and_list
+};
 
 using ImportStageEntry = StageEntry<ImportStage>;
 
@@ -31,7 +42,8 @@ inline constexpr std::array<ImportStageEntry, 10> kImportStages = {{
     // The reference pass has closed every table at its end.
     {ImportStage::keywords, "keyword_tables", Opening::none, keyword_tables, "de.dbf, id.dbf and wc.dbf"},
     {ImportStage::abstracts, "abstracts_file", Opening::none, abstracts_file, "abstract.txt"},
-    {ImportStage::sc09, "sc09", Opening::reset, sc09, "wc10.dbf, wc10.vec and batch.txt"},
+    {ImportStage::counts_and_list, "category_counts_and_record_list", Opening::reset, category_counts_and_record_list,
+     "wc10.dbf, wc10.vec and batch.txt"},
 }};
 static_assert(in_stage_order(kImportStages), "kImportStages lists the stages in the order of ImportStage");
 

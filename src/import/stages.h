@@ -43,8 +43,8 @@ void keyword_tables();
 // "abstract.txt" (through "temp.txt").
 void abstracts_file();
 // wc10.dbf, sc.idx, "wc10.vec", then nr.idx on au.dbf and "batch.txt".
-void sc09();
-// The two halves of sc09: temp.dbf, wc10.dbf, sc.idx and "wc10.vec" from
+void category_counts_and_record_list();
+// Its two halves: temp.dbf, wc10.dbf, sc.idx and "wc10.vec" from
 // wc.dbf; then nr.idx on au.dbf and "batch.txt" from core.dbf.
 void category_counts();
 void record_list();

@@ -120,11 +120,11 @@ void journal_overlay() {
   const std::size_t rows = so1.size();
   std::size_t start = 0;
   while (start < rows) {
-    const std::string_view vso = so1.key(start);
+    const std::string_view source_key = so1.key(start);
     std::size_t end = start + 1;
-    while (end < rows && so1.key(end) == vso) ++end;
+    while (end < rows && so1.key(end) == source_key) ++end;
     const double n = static_cast<double>(end - start);
-    const std::size_t found = so3.seek(vso);
+    const std::size_t found = so3.seek(source_key);
     if (found < so3.size()) {
       overlay.go_to(so3.recno(found));
       store(overlay, weight, std::log(n + 1.0) / std::log(4.0));

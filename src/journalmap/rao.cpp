@@ -16,7 +16,7 @@ constexpr double kYSpan = 2.0854;
 
 struct Journal {
   double npubl, x, y;
-  double share;  // npubl / spubl
+  double share;  // npubl / total_records
 };
 
 }  // namespace
@@ -28,16 +28,16 @@ double rao_stirling() {
   const int y = overlay.field("y", "NF");
 
   // One scan: the total and the journals with records, in record order.
-  double spubl = 0;
+  double total_records = 0;
   std::vector<Journal> journals;
   for (overlay.go_top(); !overlay.eof(); overlay.skip()) {
     const double n = overlay.number(npubl);
-    spubl += n;
+    total_records += n;
     if (n != 0) journals.push_back({n, overlay.number(x), overlay.number(y), 0});
   }
   overlay.close();
 
-  for (Journal& j : journals) j.share = j.npubl / spubl;
+  for (Journal& j : journals) j.share = j.npubl / total_records;
 
   // Every pair once, the earlier journal first, summed in record order; the
   // operations and their order are those of a walk over the table rows (a
@@ -50,8 +50,8 @@ double rao_stirling() {
       const Journal& second = journals[j];
       const double dx = std::abs(first.x - second.x);
       const double dy = std::abs(first.y - second.y);
-      const double veuclid = std::sqrt(dx * dx + dy * dy) / diagonal;
-      d += first.share * second.share * veuclid;
+      const double distance = std::sqrt(dx * dx + dy * dy) / diagonal;
+      d += first.share * second.share * distance;
     }
   }
   return d * 2;

@@ -168,7 +168,7 @@ TEST_F(ImportDialogue, TheFieldShowsThePreviousAnswer) {
   import_records();
   const std::string prompt = " Retry? (Y/N) ";
   ASSERT_EQ(fields.size(), 3u);
-  EXPECT_EQ(fields[0], row_with(10, prompt + "  ").substr(10));  // v1 starts as a blank
+  EXPECT_EQ(fields[0], row_with(10, prompt + "  ").substr(10));  // the answer starts as a blank
   EXPECT_EQ(fields[1], row_with(10, prompt + " y").substr(10));
   EXPECT_EQ(fields[2], row_with(10, prompt + " y").substr(10));  // Enter kept "y"
   EXPECT_EQ(console().cursor_row(), 11);

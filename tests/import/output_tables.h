@@ -1,5 +1,5 @@
 // Test helpers for the output stages: input tables of the program's layouts,
-// made by the kit's table fixture (support/tables.h); the kit's independent
+// made by the kit's table fixture (kit/tables.h); the test kit's independent
 // reader of dBASE files (support/dbf_bytes.h) reads back what the stages
 // write, so that rows compare byte for byte.
 #pragma once

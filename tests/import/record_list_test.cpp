@@ -1,5 +1,6 @@
 // Tests of the record list "batch.txt": one bar-ended line per core row with
-// journal, year, volume, first page, first author and key; and of sc09 as a whole.
+// journal, year, volume, first page, first author and key; and of the stage
+// that makes the category counts and then the record list, as a whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,16 +94,16 @@ TEST_F(RecordList, ListThatCannotBeCreatedIsReported) {
   make_author_table("au.dbf", {});
   make_categories({});
   std::filesystem::create_directory("batch.txt");
-  EXPECT_EQ(error_of(sc09), "cannot create batch.txt: Is a directory");
+  EXPECT_EQ(error_of(category_counts_and_record_list), "cannot create batch.txt: Is a directory");
   EXPECT_EQ(read_file("wc10.vec").size(), 463u);
   EXPECT_EQ(read_dbf("wc10.dbf").records.size(), 224u);
 }
 
-TEST_F(RecordList, Sc09WritesCountsAndList) {
+TEST_F(RecordList, CategoryCountsAndRecordListStageWritesBoth) {
   make_core({kInformetrics});
   make_author_table("au.dbf", {{"n1", "Smith, J"}});
   make_categories({"Information Science & Library Science"});
-  sc09();
+  category_counts_and_record_list();
   EXPECT_EQ(read_file("batch.txt"), "\njournal of informetrics|2012|6|1|smith j|n1|");
   const std::string vec = read_file("wc10.vec");
   EXPECT_EQ(vec.size(), 463u);

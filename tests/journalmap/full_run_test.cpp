@@ -42,14 +42,14 @@ for so in core:
     i = first.get(key(so))
     if i is not None:
         counts[i] += 1
-spubl = sum(counts)
+total_records = sum(counts)
 diagonal = math.sqrt(3.3241 ** 2 + 2.0854 ** 2)
 with_records = [i for i in range(len(base)) if counts[i]]
 d = 0.0
 for a, i in enumerate(with_records):
     for j in with_records[a + 1:]:
         dist = math.hypot(base[i]['X'] - base[j]['X'], base[i]['Y'] - base[j]['Y']) / diagonal
-        d += counts[i] / spubl * counts[j] / spubl * dist
+        d += counts[i] / total_records * counts[j] / total_records * dist
 d *= 2
 
 with open('tavlo.txt', newline='', encoding='latin-1') as f:
@@ -64,7 +64,7 @@ for row, b, n in zip(rows[1:], base, counts):
     assert abs(float(row[3]) - b['X']) < 1e-9 and abs(float(row[4]) - b['Y']) < 1e-9, row
     weight = math.log(n + 1) / math.log(4) if n else 0.01
     assert abs(float(row[5]) - weight) <= 0.005 + 1e-9, (row, n)
-print(repr(d), sum(1 for n in counts if n), spubl)
+print(repr(d), sum(1 for n in counts if n), total_records)
 )PY";
 
 TEST(FullRun, RealExportGivesAParsableMapFileAndAConfirmedDiversity) {

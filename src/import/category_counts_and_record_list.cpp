@@ -3,7 +3,7 @@
 
 namespace w2d {
 
-void sc09() {
+void category_counts_and_record_list() {
   category_counts();
   record_list();
 }
