@@ -64,17 +64,20 @@ std::string_view strip_line_end(std::string_view line) {
 
 }  // namespace
 
-void load_lines() {
+void load_lines() { load_lines(std::size_t{1} << 20); }
+
+void load_lines(std::size_t chunk_size) {
   Table lines("data.dbf");
   lines.zap();
   RowWriter rows(lines);
 
   ByteReader in("data2.txt");
-  constexpr std::size_t kChunk = 1 << 20;
-  const std::unique_ptr<char[]> chunk(new char[kChunk]);  // not zero-filled: small files touch little
-  std::string carry;                                      // the start of a line that runs past the chunk
+  // A chunk of no bytes would read nothing and end the load at once.
+  chunk_size = std::max<std::size_t>(chunk_size, 1);
+  const std::unique_ptr<char[]> chunk(new char[chunk_size]);  // not zero-filled: small files touch little
+  std::string carry;                                          // the start of a line that runs past the chunk
   for (;;) {
-    const std::size_t got = in.read(chunk.get(), kChunk);
+    const std::size_t got = in.read(chunk.get(), chunk_size);
     if (got == 0) break;
     std::string_view rest(chunk.get(), got);
     for (;;) {

@@ -4,6 +4,7 @@
 // tables it needs, and everything it leaves behind is in those files.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace w2d {
@@ -29,7 +30,10 @@ void normalise_input();
 // and csau.dbf empty.
 void generate();
 // "data2.txt" -> data.dbf, one row per line: tag (3 bytes) and value.
+// "data2.txt" is read in chunks of `chunk_size` bytes (1 MiB without it); the
+// start of a line that runs past a chunk is carried into the next.
 void load_lines();
+void load_lines(std::size_t chunk_size);
 // One core.dbf row per record with its single-line fields.
 void core_pass();
 // Joined text fields and abstracts of core.dbf; au.dbf, af.dbf, em.dbf; au.idx.

@@ -63,18 +63,90 @@ std::vector<Case> cases() {
   };
 }
 
+// data.dbf holds `expected`, each value and tag padded to its field's width.
+void expect_rows(const std::vector<Row>& expected) {
+  const auto rows = test::table_rows("data.dbf");
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    ASSERT_EQ(rows[i].size(), 2u);
+    EXPECT_EQ(rows[i][0], pad(expected[i].second, 210));
+    EXPECT_EQ(rows[i][1], pad(expected[i].first, 3));
+  }
+}
+
 TEST(LoadLines, OneRowPerLineWithTagAndValue) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     test::run_import(c.input, ImportStage::load);
-    const auto rows = test::table_rows("data.dbf");
-    ASSERT_EQ(rows.size(), c.rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      SCOPED_TRACE(i + 1);
-      ASSERT_EQ(rows[i].size(), 2u);
-      EXPECT_EQ(rows[i][0], pad(c.rows[i].second, 210));
-      EXPECT_EQ(rows[i][1], pad(c.rows[i].first, 3));
+    expect_rows(c.rows);
+  }
+}
+
+// Working copies read in chunks of 8 bytes, written as they are (no
+// normalisation before), so that lines meet the seams between chunks at every
+// place. An input written in string pieces has one piece per chunk.
+std::vector<Case> seam_cases() {
+  const std::string t57 = text_of(57);
+  const std::string t247 = text_of(247);
+  return {
+      {"lines shorter than a chunk, each seam between two lines",
+       "PT a\nER\n"
+       "AU b\nXY\n",
+       {{"PT ", "a"}, {"ER ", ""}, {"AU ", "b"}, {"XY ", ""}}},
+      {"lines exactly as long as a chunk",
+       "TI abcd\n"
+       "TI efgh\n",
+       {{"TI ", "abcd"}, {"TI ", "efgh"}}},
+      {"a chunk of eight line bytes, its LF beginning the next",
+       "TI abcde"
+       "\nER\n",
+       {{"TI ", "abcde"}, {"ER ", ""}}},
+      {"a line over three chunks",
+       "PT J\nAB "
+       "hello wo"
+       "rld\nER\n",
+       {{"PT ", "J"}, {"AB ", "hello world"}, {"ER ", ""}}},
+      // 61 and 251 bytes: the second is cut at the value's width, 207 bytes.
+      {"lines of many chunks",
+       "PT J\nC1 " + t57 + "\nAB " + t247 + "\nER\n",
+       {{"PT ", "J"}, {"C1 ", t57}, {"AB ", t247.substr(0, 207)}, {"ER ", ""}}},
+      {"CR LF, the CR ending a chunk and the LF beginning the next",
+       "PT abcd\r"
+       "\nER\r\n",
+       {{"PT ", "abcd"}, {"ER ", ""}}},
+      // The first line ends in CR Ctrl-Z CR Ctrl-Z CR; the second is Ctrl-Z CR.
+      {"a run of CR, LF and Ctrl-Z across a seam",
+       "AU ab\r\x1A\r"
+       "\x1A\r\n\x1A\r\nER"
+       "\n",
+       {{"AU ", "ab"}, {"   ", ""}, {"ER ", ""}}},
+      {"last line without line end, across a seam",
+       "PT J\nER\n"
+       "AB tail "
+       "end",
+       {{"PT ", "J"}, {"ER ", ""}, {"AB ", "tail end"}}},
+      {"last line without line end, filling the last chunk",
+       "PT J\nER\n"
+       "AB cdefg",
+       {{"PT ", "J"}, {"ER ", ""}, {"AB ", "cdefg"}}},
+      {"empty working copy", "", {}},
+  };
+}
+
+// The rows do not depend on the chunk size: the seam cases in chunks of 8
+// bytes, of 1 byte (every LF begins a chunk) and of 1 MiB (one chunk).
+TEST(LoadLines, LinesAcrossChunkSeams) {
+  for (const Case& c : seam_cases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    test::run_import("PT J\n", ImportStage::generate);
+    test::write_file("data2.txt", c.input);
+    for (const std::size_t chunk_size : {std::size_t{8}, std::size_t{1}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(chunk_size);
+      load_lines(chunk_size);
+      expect_rows(c.rows);
     }
   }
 }
@@ -110,7 +182,7 @@ TEST(LoadLines, MissingWorkingCopyIsAnError) {
   TempDir dir;
   test::run_import("PT J\n", ImportStage::generate);
   ASSERT_EQ(std::remove("data2.txt"), 0);
-  EXPECT_EQ(test::error_of(load_lines), "cannot open data2.txt: No such file or directory");
+  EXPECT_EQ(test::error_of([] { load_lines(); }), "cannot open data2.txt: No such file or directory");
 }
 
 }  // namespace
