@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -30,7 +31,16 @@ std::string_view substr(std::string_view s, long start) {
 }
 
 std::string_view rtrim(std::string_view s) {
+  // Eight blanks at a time first: the values of the line table are padded
+  // to 210 bytes, mostly with blanks, and are trimmed line by line.
+  constexpr std::uint64_t kEightBlanks = 0x2020202020202020u;
   std::size_t n = s.size();
+  while (n >= sizeof kEightBlanks) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + n - sizeof word, sizeof word);
+    if (word != kEightBlanks) break;
+    n -= sizeof word;
+  }
   while (n > 0 && s[n - 1] == ' ') --n;
   return s.substr(0, n);
 }

@@ -49,6 +49,19 @@ TEST(Text, TrimmingRemovesOnlyBlanks) {
   EXPECT_EQ(rtrim(std::string_view("a \0 ", 4)), std::string_view("a \0", 3));
 }
 
+// Blank tails of every length up to three words, behind texts of every
+// length, one of them holding a blank that a word-wide scan must not pass.
+TEST(Text, TrimmingLongBlankTails) {
+  for (std::size_t text = 0; text <= 9; ++text) {
+    for (std::size_t blanks = 0; blanks <= 24; ++blanks) {
+      SCOPED_TRACE(std::to_string(text) + " + " + std::to_string(blanks));
+      std::string kept(text, 'x');
+      if (text >= 3) kept[1] = ' ';
+      EXPECT_EQ(rtrim(kept + std::string(blanks, ' ')), kept);
+    }
+  }
+}
+
 TEST(Text, CaseConversionChangesOnlyAsciiLetters) {
   const std::string mixed = "aZ\xe9\xc9 1-_{`@[ \xff";
   EXPECT_EQ(upper(mixed), "AZ\xe9\xc9 1-_{`@[ \xff");
