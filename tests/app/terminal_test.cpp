@@ -393,6 +393,52 @@ Step kill_during_import(int* pipe_fd, int sig) {
           }};
 }
 
+// A stop the program cannot catch (kill -STOP) at the prompt: the shell
+// takes its own settings back, as bash does when a job stops; after fg the
+// program has its key mode again, draws its screen, and one key without
+// Enter answers.
+Step stop_signal_and_go_on(const Screen& at, const std::string& keys) {
+  return {at, [keys](PtyShell& sh, const Screen& s) {
+            ::kill(sh.program(), SIGSTOP);
+            ASSERT_TRUE(sh.wait_stopped());
+            sh.take_settings_back();
+            sh.fg();
+            ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, s); })) << "not drawn again";
+            expect_shows(sh, s);
+            expect_key_mode(sh);
+            sh.send(keys);
+          }};
+}
+
+// The shell's kill while the program is in front (at a prompt, or during the
+// import, waiting for the rest of the export).
+Step kill_at(const Screen& at, int sig) {
+  return {at, [sig](PtyShell& sh, const Screen&) { sh.kill_job(sig); }};
+}
+
+Step kill_during_the_import(int* pipe_fd, int sig) {
+  return {explanation(), [pipe_fd, sig](PtyShell& sh, const Screen&) {
+            start_import(sh, *pipe_fd);
+            if (::testing::Test::HasFatalFailure()) return;
+            sh.kill_job(sig);
+          }};
+}
+
+// Ctrl-Z during the import, then fg: the screen (the explanation's, which
+// stands until the work clears it) is back at once, while the import still
+// waits for the rest of the export.
+Step front_again_during_import(int* pipe_fd) {
+  return {explanation(), [pipe_fd](PtyShell& sh, const Screen& s) {
+            stop_during_import(sh, *pipe_fd);
+            if (::testing::Test::HasFatalFailure()) return;
+            sh.fg();
+            ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, s); })) << "not drawn again";
+            expect_shows(sh, s);
+            expect_key_mode(sh);
+            finish_import(sh, pipe_fd);
+          }};
+}
+
 // The closing screen's plain lines as standard output receives them.
 std::string closing_transcript() {
   return std::string("\n") + "   The output is contained in a file \"tavlo.txt\" which can be read \n" +
@@ -572,6 +618,40 @@ std::vector<Case> cases() {
   out.push_back({"BackgroundDuringTheImport", 25, 80, Folder::kInputOfPipe,
                  {Step{explanation(), nullptr}, press(closing(), "q")}, 0, {},
                  [](int* fd) { return background_during_import(fd); }});
+  out.push_back({"FrontAgainDuringTheImport", 25, 80, Folder::kInputOfPipe,
+                 {Step{explanation(), nullptr}, press_in_key_mode(closing(), "q")}, 0, {},
+                 [](int* fd) { return front_again_during_import(fd); }});
+  // A stop by SIGSTOP, which the program cannot catch, at every prompt.
+  out.push_back({"StopSignalAndContinue", 25, 80, Folder::kEarlierRun,
+                 {stop_signal_and_go_on(explanation(), "a"), stop_signal_and_go_on(retry_question(" "), "n"),
+                  stop_signal_and_go_on(closing("n"), "q")}});
+  // Any signal whose default action ends the program ends it with the
+  // terminal's settings as they were, under a shell that repairs nothing;
+  // SIGPIPE and SIGXFSZ from kill too, which a write of the program's own
+  // only makes fail.
+  const std::pair<int, const char*> ending[] = {{SIGPIPE, "BrokenPipe"}, {SIGXFSZ, "FileSizeLimit"}, {SIGUSR1, "User1"}};
+  for (const auto& [sig, name] : ending) {
+    out.push_back({std::string("Signal") + name + "AtAPrompt", 25, 80, Folder::kDemo,
+                   {press(explanation(), "a"), kill_at(closing(), sig)}, 128 + sig});
+    out.push_back({std::string("Signal") + name + "DuringTheImport", 25, 80, Folder::kInputOfPipe,
+                   {Step{explanation(), nullptr}}, 128 + sig, {},
+                   [sig = sig](int* fd) { return kill_during_the_import(fd, sig); }});
+  }
+  // A hang-up that the caller ignores (nohup, "trap '' HUP") stays ignored.
+  test::Launch hangup_ignored;
+  hangup_ignored.hangup_ignored = true;
+  out.push_back({"HangUpIgnoredByTheCaller", 25, 80, Folder::kDemo,
+                 {{explanation(),
+                   [](PtyShell& sh, const Screen&) {
+                     sh.kill_job(SIGHUP);
+                     sh.send("a");
+                   }},
+                  {closing(),
+                   [](PtyShell& sh, const Screen&) {
+                     sh.kill_job(SIGHUP);
+                     sh.send("q");
+                   }}},
+                 0, hangup_ignored});
   out.push_back({"BackgroundThenFrontDuringTheImport", 25, 80, Folder::kInputOfPipe,
                  {Step{explanation(), nullptr}, press_in_key_mode(closing(), "q")}, 0, {},
                  [](int* fd) { return background_and_front_during_import(fd); }});
