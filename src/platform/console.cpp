@@ -48,17 +48,17 @@ struct TerminalState {
   volatile std::sig_atomic_t back = 0;      // the shell had the terminal meanwhile
   int display = STDOUT_FILENO;              // where the screen is drawn
   int wake[2] = {-1, -1};
-  char shown[16 * 1024];                       // the bytes that draw the screen as last drawn
-  volatile std::sig_atomic_t shown_size = 0;   // 0: none to draw
-  winsize shown_window{};                      // the window they were made for
+  char shown[16 * 1024];                      // the bytes that draw the screen as last drawn
+  volatile std::sig_atomic_t shown_size = 0;  // 0: none to draw
+  winsize shown_window{};                     // the window they were made for
 };
 TerminalState g_term;
 
 // The signals whose default action ends the program (real-time signals
 // aside, which are added where the set is built), crash signals included.
 const int kEndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXFSZ, SIGXCPU,
-    SIGVTALRM, SIGPROF, SIGIO, SIGSYS, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXFSZ, SIGXCPU,
+    SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,  SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGSEGV,
 #ifdef SIGPWR
     SIGPWR,
 #endif
@@ -113,13 +113,12 @@ void give_back_settings() {
 // Going on after a stop: key mode again when the program is in front, and
 // the screen as last drawn, at once, over what the shell wrote meanwhile
 // (unless the window changed size: the next update draws it for the new
-// one). The
-// terminal's settings are unknown after a stop (after SIGSTOP, which the
-// program cannot see coming, the shell has put its own back), so key mode is
-// set whether or not the program believes the terminal has it. A program
-// continued in the background leaves the terminal alone (it stops again when
-// it wants a key). Either way the whole screen is drawn anew with what
-// changed since at the next update once it is in front.
+// one). The terminal's settings are unknown after a stop (after SIGSTOP,
+// which the program cannot see coming, the shell has put its own back), so
+// key mode is set whether or not the program believes the terminal has it.
+// A program continued in the background leaves the terminal alone (it stops
+// again when it wants a key). Either way the whole screen is drawn anew,
+// with what changed since, at the next update once it is in front.
 void resume_key_mode() {
   g_term.applied = 0;
   if (in_front()) {
