@@ -221,6 +221,15 @@ void expect_key_mode(const PtyShell& sh) {
   EXPECT_EQ(sh.settings().c_lflag & (ICANON | ECHO), 0u) << "no key mode";
 }
 
+// The shell's fg: the program draws its screen anew (for the window as it
+// is now) and has its key mode.
+void front_again(PtyShell& sh, const Screen& s) {
+  sh.fg();
+  ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, s); })) << "not drawn again";
+  expect_shows(sh, s);
+  expect_key_mode(sh);
+}
+
 // Ctrl-Z at the prompt, then the shell's bg: the program goes on in the
 // background, draws nothing and, as a key is due, stops itself again. A
 // change of window size meanwhile draws nothing either. The shell's fg
@@ -239,10 +248,8 @@ Step background_and_back(const Screen& at, const std::string& keys, int rows = 0
               sh.resize(rows, cols);
               ::kill(sh.program(), SIGWINCH);
             }
-            sh.fg();
-            ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, s); })) << "not drawn again";
-            expect_shows(sh, s);
-            expect_key_mode(sh);
+            front_again(sh, s);
+            if (::testing::Test::HasFatalFailure()) return;
             sh.send(keys);
           }};
 }
@@ -402,10 +409,8 @@ Step stop_signal_and_go_on(const Screen& at, const std::string& keys) {
             ::kill(sh.program(), SIGSTOP);
             ASSERT_TRUE(sh.wait_stopped());
             sh.take_settings_back();
-            sh.fg();
-            ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, s); })) << "not drawn again";
-            expect_shows(sh, s);
-            expect_key_mode(sh);
+            front_again(sh, s);
+            if (::testing::Test::HasFatalFailure()) return;
             sh.send(keys);
           }};
 }
@@ -431,10 +436,8 @@ Step front_again_during_import(int* pipe_fd) {
   return {explanation(), [pipe_fd](PtyShell& sh, const Screen& s) {
             stop_during_import(sh, *pipe_fd);
             if (::testing::Test::HasFatalFailure()) return;
-            sh.fg();
-            ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, s); })) << "not drawn again";
-            expect_shows(sh, s);
-            expect_key_mode(sh);
+            front_again(sh, s);
+            if (::testing::Test::HasFatalFailure()) return;
             finish_import(sh, pipe_fd);
           }};
 }
