@@ -1,7 +1,9 @@
 // The program's entry: takes the working folder for this run, starts the
 // console, runs the start procedure and turns any error into the one-line
-// error report with exit status 1.
+// error report with exit status 1. Standard output that could not be written
+// ends a run that otherwise finished with such a line too.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -11,6 +13,7 @@
 #include "platform/folder_lock.h"
 
 int main() {
+  w2d::install_signal_handlers();
   w2d::RunEnd end = w2d::RunEnd::complete;
   try {
     // Before anything in the folder is read or changed, and before the first
@@ -40,6 +43,10 @@ int main() {
     std::fprintf(stderr,
                  "wos2dbf: data.txt holds no records; export them from the Web of Science with "
                  "\"Save to File\" as plain text (tagged)\n");
+  }
+  if (const int lost = w2d::console().output_error(); lost != 0) {
+    std::fprintf(stderr, "wos2dbf: cannot write standard output: %s\n", std::strerror(lost));
+    return 1;
   }
   return 0;
 }

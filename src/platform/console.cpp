@@ -29,8 +29,9 @@ namespace {
 // What the signal handlers need: the terminal's own settings and the key
 // mode (no echo, no line buffering; signal keys such as Ctrl-C and Ctrl-Z
 // still work), whether the console wants key mode and whether the terminal
-// has it now, where the screen is drawn, and a pipe that wakes the key wait
-// when the screen is to be drawn again.
+// has it now, where the screen is drawn, the screen as last drawn (to draw
+// it again the moment the program goes on in front), and a pipe that wakes
+// the key wait when the screen is to be drawn again.
 //
 // The program touches the terminal (draws, reads keys, changes or restores
 // its settings, discards type-ahead) only while its process group is the
@@ -47,10 +48,24 @@ struct TerminalState {
   volatile std::sig_atomic_t back = 0;      // the shell had the terminal meanwhile
   int display = STDOUT_FILENO;              // where the screen is drawn
   int wake[2] = {-1, -1};
+  char shown[16 * 1024];                      // the bytes that draw the screen as last drawn
+  volatile std::sig_atomic_t shown_size = 0;  // 0: none to draw
+  winsize shown_window{};                     // the window they were made for
 };
 TerminalState g_term;
 
-const int kRestoreSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals whose default action ends the program (real-time signals
+// aside, which are added where the set is built), crash signals included.
+const int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXFSZ, SIGXCPU,
+    SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,  SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,  SIGSEGV,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 // Everything below up to the handlers' installation runs in signal handlers
 // too and uses only async-signal-safe calls.
@@ -95,21 +110,48 @@ void give_back_settings() {
   }
 }
 
-// Going on after a stop: key mode again when the program is in front; a
-// program continued in the background leaves the terminal alone (it stops
-// again when it wants a key). Either way the whole screen is drawn anew once
-// it is in front.
+// Going on after a stop: key mode again when the program is in front, and
+// the screen as last drawn, at once, over what the shell wrote meanwhile
+// (unless the window changed size: the next update draws it for the new
+// one). The terminal's settings are unknown after a stop (after SIGSTOP,
+// which the program cannot see coming, the shell has put its own back), so
+// key mode is set whether or not the program believes the terminal has it.
+// A program continued in the background leaves the terminal alone (it stops
+// again when it wants a key). Either way the whole screen is drawn anew,
+// with what changed since, at the next update once it is in front.
 void resume_key_mode() {
-  if (in_front()) apply_key_mode();
+  g_term.applied = 0;
+  if (in_front()) {
+    apply_key_mode();
+    winsize now{};
+    if (g_term.drawing && g_term.shown_size > 0 && ::ioctl(g_term.display, TIOCGWINSZ, &now) == 0 &&
+        now.ws_row == g_term.shown_window.ws_row && now.ws_col == g_term.shown_window.ws_col) {
+      ssize_t ignored = ::write(g_term.display, g_term.shown, static_cast<std::size_t>(g_term.shown_size));
+      (void)ignored;
+    }
+  }
   g_term.back = 1;
   request_redraw();
 }
 
-// TERM, HUP, INT, QUIT: the terminal's settings back (from the front only),
-// then the signal ends the process as it would have without the handler:
-// SA_RESETHAND has put back the default action. SIGTTOU is held while the
-// handler runs, so nothing here can stop the process.
-extern "C" void restore_and_reraise(int sig) {
+// A signal that ends the program: the terminal's settings back (from the
+// front only), then the signal ends the process as it would have without the
+// handler: its default action is put back and it is raised again, to arrive
+// as the handler returns. SIGTTOU is held while the handler runs, so nothing
+// here can stop the process.
+//
+// SIGPIPE and SIGXFSZ also come from the program's own writes: the kernel
+// sends them to the writing process, as from itself (SI_USER, si_pid the
+// process's own id), when it writes into a pipe whose reader has gone or past
+// the file-size limit. Such a signal is let pass: the write then fails with
+// EPIPE or EFBIG and the writer reports it, as it reports a full disk. The
+// program never sends itself either signal, so the same signal from any
+// other process (kill) ends it like the others.
+extern "C" void on_ending_signal(int sig, siginfo_t* info, void*) {
+  if ((sig == SIGPIPE || sig == SIGXFSZ) && info != nullptr && info->si_code == SI_USER &&
+      info->si_pid == ::getpid()) {
+    return;
+  }
   if (g_term.applied && in_front()) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.saved);
     ::tcflush(STDIN_FILENO, TCIFLUSH);
@@ -117,6 +159,10 @@ extern "C" void restore_and_reraise(int sig) {
   }
   g_term.applied = 0;
   g_term.key_mode = 0;
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
   ::raise(sig);
 }
 
@@ -139,7 +185,10 @@ extern "C" void on_suspend(int) {
   // the stop and the program simply goes on.
   ::raise(SIGTSTP);
   ::sigaction(SIGTSTP, &mine, nullptr);
-  resume_key_mode();
+  // The SIGCONT that ended the stop is held while this handler runs, and its
+  // handler goes on next; without one (no stop came) go on here.
+  sigset_t pending;
+  if (::sigpending(&pending) != 0 || sigismember(&pending, SIGCONT) != 1) resume_key_mode();
   errno = saved_errno;
 }
 
@@ -156,19 +205,27 @@ extern "C" void on_resize(int) {
   errno = saved_errno;
 }
 
-// The handled signals, which wait for one another.
-sigset_t handled_signals() {
+// The ending signals: those of the list and the real-time signals.
+sigset_t ending_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : kRestoreSignals) sigaddset(&set, sig);
+  for (int sig : kEndingSignals) sigaddset(&set, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+  return set;
+}
+
+// The handled signals, which wait for one another.
+sigset_t handled_signals() {
+  sigset_t set = ending_signals();
   for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&set, sig);
   return set;
 }
 
 // Signals wait while the console changes the terminal's mode, so that a
-// handler never sees the mode half changed; a stop (Ctrl-Z) alone waits
-// while it draws, so that none falls between the look at the foreground
-// group and the drawing.
+// handler never sees the mode half changed; a stop (Ctrl-Z) and going on
+// wait while it draws, so that no stop falls between the look at the
+// foreground group and the drawing, and the screen drawn on going on never
+// falls into the middle of other drawing.
 class HeldSignals {
  public:
   enum Which { kAll, kStop };
@@ -177,6 +234,7 @@ class HeldSignals {
     if (which == kStop) {
       sigemptyset(&held);
       sigaddset(&held, SIGTSTP);
+      sigaddset(&held, SIGCONT);
     }
     ::sigprocmask(SIG_BLOCK, &held, &before_);
   }
@@ -188,6 +246,15 @@ class HeldSignals {
   sigset_t before_;
 };
 
+// Whether `sig` has its default action now. Before the handlers are in
+// place that is the action the program was started with: a signal its caller
+// ignores (nohup, "trap '' HUP") stays ignored, and one that a runtime took
+// over before main (a sanitizer's crash report) stays with it.
+bool default_action(int sig) {
+  struct sigaction now {};
+  return ::sigaction(sig, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL;
+}
+
 void install_handlers() {
   static bool installed = false;
   if (installed) return;
@@ -196,10 +263,12 @@ void install_handlers() {
   // No handler runs inside another, and none can be stopped by SIGTTOU.
   sigset_t mask = handled_signals();
   sigaddset(&mask, SIGTTOU);
-  for (int sig : kRestoreSignals) {
+  const sigset_t ending = ending_signals();
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sigismember(&ending, sig) != 1 || !default_action(sig)) continue;
     struct sigaction sa {};
-    sa.sa_handler = restore_and_reraise;
-    sa.sa_flags = static_cast<int>(SA_RESETHAND);
+    sa.sa_sigaction = on_ending_signal;
+    sa.sa_flags = SA_SIGINFO | SA_RESTART;
     sa.sa_mask = mask;
     ::sigaction(sig, &sa, nullptr);
   }
@@ -280,9 +349,10 @@ void wait_for_front() {
   drain_wake_pipe();
 }
 
-// Writes to the terminal. A failure is ignored: a terminal that went away
-// leaves nothing to show anything on, and the run goes on.
-void write_terminal(std::string_view bytes) { (void)posix::write_all(g_term.display, bytes); }
+// Writes to the terminal; returns 0 or the errno of the failed write. The
+// run goes on after a failure: a terminal that went away leaves nothing to
+// show anything on.
+int write_terminal(std::string_view bytes) { return posix::write_all(g_term.display, bytes); }
 
 // One byte from a descriptor; -1 at the end of input or on a read error.
 int read_byte(int fd) {
@@ -348,6 +418,14 @@ void move_to(std::string& out, int row, int col) {
   out += ";";
   out += whole_to_text(static_cast<unsigned long>(col + 1));
   out += "H";
+}
+
+// Draws the screen row `row` holding `cells` whole.
+void append_row(std::string& out, const std::vector<std::string>& cells, int row) {
+  const int used = used_cells(cells);
+  move_to(out, row, 0);
+  for (int c = 0; c < used; ++c) out += cells[static_cast<std::size_t>(c)];
+  if (used < Console::kCols) out += "\x1b[K";
 }
 
 }  // namespace
@@ -575,12 +653,13 @@ void Console::restore_terminal() {
     HeldSignals held(HeldSignals::kStop);
     // Leave the shell's prompt on the row below the cursor, screen kept.
     if (in_front()) {
-      write_terminal("\r\n");
+      write_display("\r\n");
       drawn_ = false;
     }
   }
   leave_key_mode();
-  if (transcript_) std::fflush(transcript_);
+  g_term.shown_size = 0;  // the shell's prompt follows: nothing to draw over it
+  flush_transcript();
 }
 
 // Keys typed before a prompt is shown (during the work, or the rest of a
@@ -596,7 +675,7 @@ void Console::discard_typeahead() {
 // One key: its bytes, or "" at the end of input.
 std::string Console::next_key() {
   update_terminal();
-  if (transcript_) std::fflush(transcript_);
+  flush_transcript();
   const int first = next_byte(false);
   if (first < 0) return {};
   std::string key(1, static_cast<char>(first));
@@ -713,11 +792,7 @@ void Console::draw_row(int row) {
     dirty_ = true;
     return;
   }
-  const Row& cells = screen_[static_cast<std::size_t>(row)];
-  const int used = used_cells(cells);
-  move_to(pending_, row, 0);
-  for (int c = 0; c < used; ++c) pending_ += cells[static_cast<std::size_t>(c)];
-  if (used < kCols) pending_ += "\x1b[K";
+  append_row(pending_, screen_[static_cast<std::size_t>(row)], row);
   drawn_ = true;
 }
 
@@ -735,15 +810,49 @@ void Console::draw_cursor() {
 
 // The whole screen, replacing whatever the terminal shows.
 void Console::draw_whole_screen() {
-  if (plain_) {
-    pending_ = plain_screen();
-  } else {
-    pending_ = kClearScreen;
-    draw_all();
-    draw_cursor();
-  }
+  pending_ = whole_screen();
   dirty_ = false;
   drawn_ = true;
+}
+
+// The bytes that draw the whole screen model, replacing whatever the
+// terminal shows.
+std::string Console::whole_screen() const {
+  if (plain_) return plain_screen();
+  std::string out(kClearScreen);
+  for (int r = 0; r < kRows; ++r) append_row(out, screen_[static_cast<std::size_t>(r)], r);
+  move_to(out, cur_row_, std::min(cur_col_, kCols - 1));
+  return out;
+}
+
+// The screen as the terminal shows it now, kept for the handler that draws
+// it again when the program goes on after a stop. Called with going on held.
+void Console::keep_shown() {
+  g_term.shown_size = 0;
+  if (!terminal_) return;
+  g_term.shown_window.ws_row = static_cast<unsigned short>(window_rows_);
+  g_term.shown_window.ws_col = static_cast<unsigned short>(window_cols_);
+  const std::string shown = whole_screen();
+  if (shown.size() > sizeof g_term.shown) return;
+  std::memcpy(g_term.shown, shown.data(), shown.size());
+  g_term.shown_size = static_cast<std::sig_atomic_t>(shown.size());
+}
+
+// Keeps the errno of the first write to standard output that failed.
+void Console::note_output(int errnum) {
+  if (output_error_ == 0) output_error_ = errnum;
+}
+
+// Writes to the display; a failure counts when the display is standard
+// output (a pipe of plain lines, or the terminal itself).
+void Console::write_display(std::string_view bytes) {
+  const int failed = write_terminal(bytes);
+  if (display_fd_ == STDOUT_FILENO) note_output(failed);
+}
+
+void Console::flush_transcript() {
+  if (!transcript_) return;
+  if (std::fflush(transcript_) != 0) note_output(errno);
 }
 
 // The screen model as plain lines for a window smaller than the screen: the
@@ -855,8 +964,9 @@ void Console::update_terminal() {
   if (pending_.empty() && again.empty()) return;
   // Keys typed while the program works must not echo over the screen.
   if (::isatty(STDIN_FILENO)) enter_key_mode();
-  if (!again.empty()) write_terminal(again);
-  write_terminal(pending_);
+  if (!again.empty()) write_display(again);
+  write_display(pending_);
+  keep_shown();
   if (dumb_) {
     const std::size_t nl = pending_.rfind('\n');
     written_open_ = nl == std::string::npos ? written_open_ + pending_ : pending_.substr(nl + 1);
@@ -905,12 +1015,14 @@ void Console::to_transcript(int col, std::string_view text) {
   if (!transcript_) return;
   for (int i = 0; i < col; ++i) std::fputc(' ', transcript_);
   std::fwrite(text.data(), 1, text.size(), transcript_);
-  std::fputc('\n', transcript_);
+  if (std::fputc('\n', transcript_) == EOF || std::ferror(transcript_)) note_output(errno);
 }
 
 Console& console() {
   static Console instance;
   return instance;
 }
+
+void install_signal_handlers() { install_handlers(); }
 
 }  // namespace w2d

@@ -32,8 +32,12 @@
 // it is brought to the front. After Ctrl-Z the terminal has its own settings
 // while the program is stopped. Back in front (fg, with or without SIGCONT),
 // or when the window changes size, key mode is set and the screen is drawn
-// again. TERM, HUP, INT and QUIT end the program in every state, giving the
-// terminal its settings back when it is in front.
+// again, also after a stop the program could not see (SIGSTOP); going on in
+// front draws the screen at once. Every signal whose default action ends the
+// program ends it in every state, giving the terminal its settings back when
+// it is in front, except one the program was started with ignored, which
+// stays ignored, and the SIGPIPE and SIGXFSZ of its own writes, which fail
+// with EPIPE and EFBIG instead (see install_signal_handlers).
 #pragma once
 
 #include <cstdio>
@@ -113,6 +117,12 @@ class Console {
   // and discards keys typed but not read (also called on error exits).
   void restore_terminal();
 
+  // Standard output that cannot be written (a full device, a pipe whose
+  // reader has gone) stops nothing: the errno of the first write to it that
+  // failed, kept for the end of the run, or 0. Complete after
+  // restore_terminal, which writes what is still held back.
+  int output_error() const { return output_error_; }
+
  private:
   // One row of the screen model: kCols cells, each holding one character,
   // that is the bytes of one UTF-8 character or a single other byte. The
@@ -125,6 +135,11 @@ class Console {
   void draw_all();
   void draw_cursor();
   void draw_whole_screen();
+  std::string whole_screen() const;
+  void keep_shown();
+  void write_display(std::string_view bytes);
+  void note_output(int errnum);
+  void flush_transcript();
   std::string plain_screen() const;
   void measure_window();
   void update_terminal();
@@ -159,9 +174,16 @@ class Console {
   std::string pending_;  // output not yet written to the terminal
   bool drawn_ = false;   // anything drawn since the terminal was taken over
   std::FILE* transcript_ = nullptr;
+  int output_error_ = 0;  // see output_error()
 };
 
 // The program's one console.
 Console& console();
+
+// Puts the console's signal handlers in place (idempotent; the console does
+// it itself when it first takes the terminal). main calls it first, so that
+// from the start a write past the file-size limit or into a pipe whose reader
+// has gone fails with EFBIG or EPIPE rather than ending the program.
+void install_signal_handlers();
 
 }  // namespace w2d

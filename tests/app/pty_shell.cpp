@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,7 +80,7 @@ bool read_command(int fd, char* what, int* value) {
 // The shell, in the forked copy of the test process (so only plain system
 // calls here). It never returns.
 [[noreturn]] void run_shell(int slave, int reports, int commands, const char* binary, char* const* env,
-                            const char* output_file, int output_pipe) {
+                            const char* output_file, int output_pipe, bool hangup_ignored) {
   for (int fd = 3; fd < 4096; ++fd) {
     if (fd != slave && fd != reports && fd != commands && fd != output_pipe) ::close(fd);
   }
@@ -93,9 +94,13 @@ bool read_command(int fd, char* what, int* value) {
   if (program == 0) {
     ::setpgid(0, 0);
     ::tcsetpgrp(slave, ::getpid());
-    for (int sig : {SIGTTOU, SIGTTIN, SIGTSTP, SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM}) {
+    for (int sig : {SIGTTOU, SIGTTIN, SIGTSTP, SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGXFSZ, SIGUSR1}) {
       ::signal(sig, SIG_DFL);
     }
+    if (hangup_ignored) ::signal(SIGHUP, SIG_IGN);
+    // An ending signal that dumps core (SIGQUIT, SIGXFSZ) leaves no core file.
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -236,7 +241,8 @@ PtyShell::PtyShell(int rows, int cols, const Launch& launch) : screen_(rows, col
   if (launch.output_pipe && ::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   shell_ = ::fork();
   if (shell_ == 0) {
-    run_shell(slave_, from_shell[1], to_shell[0], WOS2DBF_BINARY, env.data(), launch.output_file.c_str(), output[1]);
+    run_shell(slave_, from_shell[1], to_shell[0], WOS2DBF_BINARY, env.data(), launch.output_file.c_str(), output[1],
+              launch.hangup_ignored);
   }
   ::close(to_shell[0]);
   ::close(from_shell[1]);
@@ -429,6 +435,8 @@ termios PtyShell::settings() const {
   ::tcgetattr(slave_, &t);
   return t;
 }
+
+void PtyShell::take_settings_back() { ::tcsetattr(slave_, TCSANOW, &start_settings_); }
 
 std::string PtyShell::left_unread() {
   write_all(master_, "#\n");

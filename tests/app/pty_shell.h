@@ -24,13 +24,15 @@
 
 namespace w2d::test {
 
-// How the shell starts the program: its terminal type, and where its
-// standard output goes: the terminal; a file in the current folder, as
-// "wos2dbf > out.txt"; or a pipe that the test reads, as "wos2dbf | cat".
+// How the shell starts the program: its terminal type, where its standard
+// output goes: the terminal; a file in the current folder, as
+// "wos2dbf > out.txt"; or a pipe that the test reads, as "wos2dbf | cat";
+// and whether it ignores SIGHUP, as "trap '' HUP; exec wos2dbf" or nohup.
 struct Launch {
   std::string term = "xterm";
   std::string output_file;  // "" for none
   bool output_pipe = false;
+  bool hangup_ignored = false;
 };
 
 class PtyShell {
@@ -83,6 +85,10 @@ class PtyShell {
 
   // The terminal's settings as the program's terminal has them now.
   termios settings() const;
+  // The shell's own settings back on the terminal, as bash sets them when a
+  // job stops. The shell does this only when the test asks; it repairs
+  // nothing after a program that ended.
+  void take_settings_back();
   const termios& settings_at_start() const { return start_settings_; }
   // After the end: what the shell reads from the terminal before a line the
   // test types now ("" when nothing was left unread).

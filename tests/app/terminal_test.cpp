@@ -221,6 +221,15 @@ void expect_key_mode(const PtyShell& sh) {
   EXPECT_EQ(sh.settings().c_lflag & (ICANON | ECHO), 0u) << "no key mode";
 }
 
+// The shell's fg: the program draws its screen anew (for the window as it
+// is now) and has its key mode.
+void front_again(PtyShell& sh, const Screen& s) {
+  sh.fg();
+  ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, s); })) << "not drawn again";
+  expect_shows(sh, s);
+  expect_key_mode(sh);
+}
+
 // Ctrl-Z at the prompt, then the shell's bg: the program goes on in the
 // background, draws nothing and, as a key is due, stops itself again. A
 // change of window size meanwhile draws nothing either. The shell's fg
@@ -239,10 +248,8 @@ Step background_and_back(const Screen& at, const std::string& keys, int rows = 0
               sh.resize(rows, cols);
               ::kill(sh.program(), SIGWINCH);
             }
-            sh.fg();
-            ASSERT_TRUE(sh.wait_for([&] { return waits_at(sh, s); })) << "not drawn again";
-            expect_shows(sh, s);
-            expect_key_mode(sh);
+            front_again(sh, s);
+            if (::testing::Test::HasFatalFailure()) return;
             sh.send(keys);
           }};
 }
@@ -390,6 +397,48 @@ Step kill_during_import(int* pipe_fd, int sig) {
             sh.kill_job(sig);
             expect_only(sh, mark,
                         shown(PtyShell::kBgText + PtyShell::kill_text(sig) + PtyShell::kEndedText));
+          }};
+}
+
+// A stop the program cannot catch (kill -STOP) at the prompt: the shell
+// takes its own settings back, as bash does when a job stops; after fg the
+// program has its key mode again, draws its screen, and one key without
+// Enter answers.
+Step stop_signal_and_go_on(const Screen& at, const std::string& keys) {
+  return {at, [keys](PtyShell& sh, const Screen& s) {
+            ::kill(sh.program(), SIGSTOP);
+            ASSERT_TRUE(sh.wait_stopped());
+            sh.take_settings_back();
+            front_again(sh, s);
+            if (::testing::Test::HasFatalFailure()) return;
+            sh.send(keys);
+          }};
+}
+
+// The shell's kill while the program is in front (at a prompt, or during the
+// import, waiting for the rest of the export).
+Step kill_at(const Screen& at, int sig) {
+  return {at, [sig](PtyShell& sh, const Screen&) { sh.kill_job(sig); }};
+}
+
+Step kill_during_the_import(int* pipe_fd, int sig) {
+  return {explanation(), [pipe_fd, sig](PtyShell& sh, const Screen&) {
+            start_import(sh, *pipe_fd);
+            if (::testing::Test::HasFatalFailure()) return;
+            sh.kill_job(sig);
+          }};
+}
+
+// Ctrl-Z during the import, then fg: the screen (the explanation's, which
+// stands until the work clears it) is back at once, while the import still
+// waits for the rest of the export.
+Step front_again_during_import(int* pipe_fd) {
+  return {explanation(), [pipe_fd](PtyShell& sh, const Screen& s) {
+            stop_during_import(sh, *pipe_fd);
+            if (::testing::Test::HasFatalFailure()) return;
+            front_again(sh, s);
+            if (::testing::Test::HasFatalFailure()) return;
+            finish_import(sh, pipe_fd);
           }};
 }
 
@@ -572,6 +621,40 @@ std::vector<Case> cases() {
   out.push_back({"BackgroundDuringTheImport", 25, 80, Folder::kInputOfPipe,
                  {Step{explanation(), nullptr}, press(closing(), "q")}, 0, {},
                  [](int* fd) { return background_during_import(fd); }});
+  out.push_back({"FrontAgainDuringTheImport", 25, 80, Folder::kInputOfPipe,
+                 {Step{explanation(), nullptr}, press_in_key_mode(closing(), "q")}, 0, {},
+                 [](int* fd) { return front_again_during_import(fd); }});
+  // A stop by SIGSTOP, which the program cannot catch, at every prompt.
+  out.push_back({"StopSignalAndContinue", 25, 80, Folder::kEarlierRun,
+                 {stop_signal_and_go_on(explanation(), "a"), stop_signal_and_go_on(retry_question(" "), "n"),
+                  stop_signal_and_go_on(closing("n"), "q")}});
+  // Any signal whose default action ends the program ends it with the
+  // terminal's settings as they were, under a shell that repairs nothing;
+  // SIGPIPE and SIGXFSZ from kill too, which a write of the program's own
+  // only makes fail.
+  const std::pair<int, const char*> ending[] = {{SIGPIPE, "BrokenPipe"}, {SIGXFSZ, "FileSizeLimit"}, {SIGUSR1, "User1"}};
+  for (const auto& [sig, name] : ending) {
+    out.push_back({std::string("Signal") + name + "AtAPrompt", 25, 80, Folder::kDemo,
+                   {press(explanation(), "a"), kill_at(closing(), sig)}, 128 + sig});
+    out.push_back({std::string("Signal") + name + "DuringTheImport", 25, 80, Folder::kInputOfPipe,
+                   {Step{explanation(), nullptr}}, 128 + sig, {},
+                   [sig = sig](int* fd) { return kill_during_the_import(fd, sig); }});
+  }
+  // A hang-up that the caller ignores (nohup, "trap '' HUP") stays ignored.
+  test::Launch hangup_ignored;
+  hangup_ignored.hangup_ignored = true;
+  out.push_back({"HangUpIgnoredByTheCaller", 25, 80, Folder::kDemo,
+                 {{explanation(),
+                   [](PtyShell& sh, const Screen&) {
+                     sh.kill_job(SIGHUP);
+                     sh.send("a");
+                   }},
+                  {closing(),
+                   [](PtyShell& sh, const Screen&) {
+                     sh.kill_job(SIGHUP);
+                     sh.send("q");
+                   }}},
+                 0, hangup_ignored});
   out.push_back({"BackgroundThenFrontDuringTheImport", 25, 80, Folder::kInputOfPipe,
                  {Step{explanation(), nullptr}, press_in_key_mode(closing(), "q")}, 0, {},
                  [](int* fd) { return background_and_front_during_import(fd); }});
