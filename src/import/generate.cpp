@@ -31,7 +31,6 @@ const std::vector<Group>& groups() {
 }  // namespace
 
 void generate() {
-  remove_file("temp.dbf");
   Table area = create_structure_table("temp.dbf");
   const std::vector<Group>& all = groups();
   for (std::size_t g = 0; g < all.size(); ++g) {
@@ -39,9 +38,6 @@ void generate() {
     add_structure_rows(area, all[g].layout);
     for (std::size_t i = 0; i < all[g].tables.size(); ++i) {
       const std::string table = all[g].tables[i];
-      // csau.dbf is replaced by the creation itself, which first makes sure
-      // that no other program holds it.
-      if (!last) remove_file(table);
       if (i > 0) {
         area.close();
         area = Table("temp.dbf");
