@@ -402,8 +402,8 @@ TEST(FolderFiles, RunsInFoldersSharingOneBaseMapAllSucceed) {
   fs::create_directory("maps");
   fs::copy_file(kExamples / "tavlo.dbf", map);
   const std::string map_bytes = read_file(map.string());
-  constexpr int kFolders = 4;
-  constexpr int kRounds = 20;
+  constexpr int kFolders = 8;
+  constexpr int kRounds = 25;
   for (int f = 0; f < kFolders; ++f) {
     const fs::path folder = "share" + std::to_string(f);
     fs::create_directory(folder);

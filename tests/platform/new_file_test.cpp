@@ -163,9 +163,16 @@ class SpecialEntry : public testing::TestWithParam<SpecialKind> {
   std::vector<int> readers_;
 };
 
-bool is_regular_of_one_name(const std::string& path) {
+const char kNotAFile[] = "<not a file of one name>";
+
+// The bytes of `path` when it is a file of one name; never opens anything
+// else (reading a pipe would wait).
+std::string file_bytes(const std::string& path) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    return kNotAFile;
+  }
+  return read_file(path);
 }
 
 // The entry is removed and the file made anew in its place: never opened,
@@ -176,16 +183,15 @@ TEST_P(SpecialEntry, IsReplacedByTheNewFile) {
     if (!make(name)) GTEST_SKIP() << GetParam().name << " cannot be made here: " << std::strerror(errno);
   }
   make_new("out.txt", "new bytes");
-  EXPECT_TRUE(is_regular_of_one_name("out.txt"));
-  EXPECT_EQ(read_file("out.txt"), "new bytes");
+  EXPECT_EQ(file_bytes("out.txt"), "new bytes");
 
   // A table and its memo file, made through the same creation.
   create_table("wc", {{"wc", 'c', 60, 0}}).close();
   create_table("core", {{"ab", 'm', 10, 0}}).close();
-  EXPECT_TRUE(is_regular_of_one_name("wc.dbf"));
-  EXPECT_TRUE(is_regular_of_one_name("core.dbf"));
-  EXPECT_TRUE(is_regular_of_one_name("core.dbt"));
-  EXPECT_EQ(read_file("core.dbt"), test::u32(1));
+  const std::string table = file_bytes("wc.dbf");
+  ASSERT_NE(table, kNotAFile);
+  EXPECT_EQ(test::masked("wc.dbf").substr(0, 65), test::dbf_header(0x03, 0, {{"WC", 'C', 60, 0}}));
+  EXPECT_EQ(file_bytes("core.dbt"), test::u32(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(CreateNewFile, SpecialEntry,
