@@ -317,8 +317,7 @@ TEST_P(SpecialEntryInPlaceOfAnOutput, IsReplacedByTheFile) {
       struct stat null {};
       ASSERT_EQ(::stat("/dev/null", &null), 0);
       if (::mknod(in_place.c_str(), S_IFCHR | 0666, null.st_rdev) != 0) {
-        GTEST_SKIP() << "cannot make a device node here (" << std::strerror(errno)
-                     << "); making one takes a root user";
+        GTEST_SKIP() << "cannot make a device node here (" << std::strerror(errno) << "); making one takes a root user";
       }
       break;
     }
@@ -333,14 +332,13 @@ TEST_P(SpecialEntryInPlaceOfAnOutput, IsReplacedByTheFile) {
 // One output of each writer: tables (one made with the others of its layout,
 // one from a structure table), the memo file, an index, the working copy of
 // the input, text files written a line at a time or copied, the echo file.
-INSTANTIATE_TEST_SUITE_P(
-    FolderFiles, SpecialEntryInPlaceOfAnOutput,
-    testing::ValuesIn(output_cases<Special>({"au.dbf", "wc.dbf", "core.dbt", "au.idx", "data2.txt", "wc10.vec",
-                                             "batch.txt", "tavlo.txt", "Rao.txt"},
-                                            {{Special::kFifo, "Fifo"},
-                                             {Special::kSocket, "Socket"},
-                                             {Special::kCharacterDevice, "CharacterDevice"}})),
-    output_case_name<Special>);
+INSTANTIATE_TEST_SUITE_P(FolderFiles, SpecialEntryInPlaceOfAnOutput,
+                         testing::ValuesIn(output_cases<Special>({"au.dbf", "wc.dbf", "core.dbt", "au.idx", "data2.txt",
+                                                                  "wc10.vec", "batch.txt", "tavlo.txt", "Rao.txt"},
+                                                                 {{Special::kFifo, "Fifo"},
+                                                                  {Special::kSocket, "Socket"},
+                                                                  {Special::kCharacterDevice, "CharacterDevice"}})),
+                         output_case_name<Special>);
 
 // ---- Leftovers of an interrupted run ----
 

@@ -63,8 +63,8 @@ TEST(LineFile, ReportsFilesThatCannotBeCreatedOrWritten) {
     const char* text;
     rlim_t limit;
   };
-  for (const LimitCase& c : {LimitCase{1, "a line of text", 10}, LimitCase{100000, "a line of text", 1000},
-                             LimitCase{300, "12345", 1000}}) {
+  for (const LimitCase& c :
+       {LimitCase{1, "a line of text", 10}, LimitCase{100000, "a line of text", 1000}, LimitCase{300, "12345", 1000}}) {
     SCOPED_TRACE(c.lines);
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
