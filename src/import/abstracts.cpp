@@ -22,7 +22,6 @@ void write_abstract_lines() {
   const int nr = core.field("nr", "C");
   const int abstract = core.field("ab", "M");
 
-  remove_file("temp.txt");
   LineFile temp("temp.txt", LineFile::Breaks::kCrLf);
   std::string line;
   for (; !core.eof(); core.skip()) {
@@ -41,7 +40,6 @@ void write_abstract_lines() {
 // Copies `from` to `to` in blocks, leaving out the first `skip` bytes.
 void copy_without_head(const std::string& from, const std::string& to, std::size_t skip) {
   ByteReader in(from, kCopyBlock);
-  remove_file(to);
   ByteWriter out(to, kCopyBlock);
   std::array<char, kCopyBlock> block;
   for (std::size_t got; (got = in.read(block.data(), block.size())) != 0;) {

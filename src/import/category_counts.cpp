@@ -11,7 +11,6 @@
 #include "import/category_names.h"
 #include "import/layouts.h"
 #include "import/stages.h"
-#include "platform/bytefile.h"
 #include "platform/index.h"
 #include "platform/linefile.h"
 #include "platform/table.h"
@@ -24,7 +23,6 @@ using Counts = std::array<unsigned long, kCategoryCount>;
 
 // wc10.dbf with one row per listed name, in list order, counts blank.
 Table make_category_table() {
-  remove_file("temp.dbf");
   Table structure = create_structure_table("temp.dbf");
   add_structure_rows(structure, kCategoryCountLayout);
   Table categories = create_from_structure(std::move(structure), "wc10.dbf");

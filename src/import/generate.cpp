@@ -31,7 +31,6 @@ const std::vector<Group>& groups() {
 }  // namespace
 
 void generate() {
-  remove_file("temp.dbf");
   Table area = create_structure_table("temp.dbf");
   const std::vector<Group>& all = groups();
   for (std::size_t g = 0; g < all.size(); ++g) {
@@ -40,10 +39,7 @@ void generate() {
     for (std::size_t i = 0; i < all[g].tables.size(); ++i) {
       const std::string table = all[g].tables[i];
       // Every table is replaced by its creation, which first makes sure that
-      // no other program holds it. The tables before csau.dbf are also
-      // deleted beforehand; one that another program holds stays, and its
-      // creation reports it.
-      if (!last) remove_file(table);
+      // no other program holds it.
       if (i > 0) {
         area.close();
         area = Table("temp.dbf");

@@ -9,7 +9,6 @@
 
 #include "import/layouts.h"
 #include "import/stages.h"
-#include "platform/bytefile.h"
 #include "platform/table.h"
 #include "platform/text.h"
 
@@ -69,7 +68,6 @@ void split_lists(Table& out, const ListSplit& split) {
 void keyword_table(const std::string& path, std::string_view list_field) {
   {
     Table authors("au.dbf");
-    remove_file(path);
     authors.copy_structure(path);
     authors.close();
   }
@@ -95,7 +93,6 @@ static_assert(category_layout_fits_author_layout(), "wc.dbf is made from au.dbf'
 void category_table() {
   {
     Table authors("au.dbf");
-    remove_file("temp.dbf");
     authors.copy_structure_extended("temp.dbf");
     authors.close();
   }

@@ -189,7 +189,6 @@ void normalise_input() {
   // the bytes read ahead are not lost (a pipe gives its bytes only once).
   ByteReader in("data.txt");
   in.read_ahead();
-  remove_file("data2.txt");
   ByteWriter out("data2.txt");
 
   // Each block is written once the next one is read, which may complete a

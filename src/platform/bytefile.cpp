@@ -24,16 +24,19 @@ bool file_exists(const std::string& path) {
 
 namespace {
 
-// Whether another program holds the file `path` locked (as an open table is).
-// Only a regular file is looked at, through no link: a link, a folder or a
-// device is nobody's table. When the file cannot be opened to find out
-// (no read permission), it counts as free.
+// Whether another program holds the file `path` locked for its own use, as
+// an open table that is written is held (an exclusive lock). A reader's shared
+// lock does not count: replacing the name leaves the reader its file. Only a
+// regular file is looked at, through no link and never waiting: a link, a
+// pipe or a device is nobody's table, and opening a pipe or a device could
+// block or act on it. When the file cannot be opened to find out (no read
+// permission), it counts as free.
 bool held_by_another(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return false;
-  return ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 }  // namespace
@@ -46,19 +49,16 @@ void remove_file(const std::string& path) {
 }
 
 UniqueFd create_new_file(const std::string& path, int access) {
+  // Whatever stands at the name, except a folder, is removed and the file is
+  // created exclusively without following a link: nothing is written through
+  // a link or into a pipe or device (opening a pipe for writing would wait
+  // for a reader for ever), and only a file of our own appears, in this folder.
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-    // A folder, a device or a pipe is no file to replace: it is opened as it
-    // is (a folder fails), with no link followed and nothing created.
-    UniqueFd fd(::open(path.c_str(), access | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) fail_errno("cannot create", path, errno);
-    return fd;
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) fail_errno("cannot create", path, EISDIR);
+    if (held_by_another(path)) fail_file(path, "in use by another program");
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail_errno("cannot create", path, errno);
   }
-  if (held_by_another(path)) fail_file(path, "in use by another program");
-  // Writing into an existing entry would write through a link; removing it
-  // first and creating exclusively, without following a link, writes only
-  // a file of our own in this folder.
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail_errno("cannot create", path, errno);
   UniqueFd fd(::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd) fail_errno("cannot create", path, errno);
   return fd;

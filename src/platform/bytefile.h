@@ -15,22 +15,23 @@ namespace w2d {
 // none: a folder or a file that cannot be read is there, so that opening it
 // reports what is wrong with it.
 bool file_exists(const std::string& path);
-// Deletes a file; a missing file (or a failing delete) is silent, as the
-// following creation either replaces the file or reports the failure. A file
-// that another program holds locked is not deleted. A symbolic link is
-// deleted itself, never followed.
+// Deletes a file; a missing file (or a failing delete) is silent. A file
+// that another program holds locked for its own use (an exclusive lock, as
+// an open table is held) is not deleted. A symbolic link is deleted itself,
+// never followed.
 void remove_file(const std::string& path);
 
 // Creates the file `path` anew, the one way every output of the program is
-// made: a file or symbolic link of that name (also a link that leads nowhere,
-// or a file that has other names too) is removed, and the file is created in
-// its folder exclusively with mode 0644 (less the umask), so a link's target
-// is never opened for writing and no file appears outside the folder. Any
-// other entry (a device, a pipe) is opened for writing as it is, never
-// through a link; a folder is an error. `access` is O_WRONLY or O_RDWR.
-// Throws Error "<path>: in use by another program" when another program
-// holds a file of that name locked (it stays), and "cannot create <path>:
-// <reason>" when the entry cannot be removed or the file cannot be created.
+// made: whatever entry stands at that name and is not a folder is removed (a
+// file, also one that has other names too, a symbolic link, also one that
+// leads nowhere, a pipe, a socket, a device node), and the file is created in
+// its folder exclusively with mode 0644 (less the umask), so nothing is
+// written through a link or into a pipe or device and no file appears outside
+// the folder. `access` is O_WRONLY or O_RDWR. Throws Error "<path>: in use by
+// another program" when another program holds a file of that name locked for
+// its own use (an exclusive lock; it stays; a reader's shared lock does not
+// count), and "cannot create <path>: <reason>" when the name is a folder,
+// the entry cannot be removed or the file cannot be created.
 posix::UniqueFd create_new_file(const std::string& path, int access);
 
 // Buffered sequential reader.

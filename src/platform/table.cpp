@@ -10,9 +10,11 @@
 #include <cstring>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
+#include "platform/bytefile.h"
 #include "platform/error.h"
 #include "platform/fd.h"
 #include "platform/table_impl.h"
@@ -20,7 +22,6 @@
 
 namespace w2d {
 
-using table_detail::create_table_file;
 using table_detail::kMemoBlock;
 using table_detail::read_full;
 using table_detail::write_at;
@@ -390,7 +391,7 @@ void Table::zap() {
   t.modified = true;
   truncate_to(t.fd.get(), t.header_len, t.path);
   if (!t.memo_path.empty()) {
-    if (!t.memo_fd) t.memo_fd = create_table_file(t.memo_path, "not a memo file");
+    if (!t.memo_fd) t.memo_fd = create_new_file(t.memo_path, O_RDWR);
     truncate_to(t.memo_fd.get(), 4, t.memo_path);
     t.memo_next = 1;
     t.memo_header_dirty = true;

@@ -2,8 +2,9 @@
 // reading and assigning fields, appending, deleting and packing, and the
 // table-definition operations. Every failure throws Error naming the file.
 //
-// A Table is one open table (one "work area"). It opens the file for
-// exclusive use (an OS lock; a table that another process holds is an error)
+// A Table is one open table (one "work area"). It holds the file with an OS
+// lock: exclusive for a table of the program's own, shared for an input that
+// is only read (a table that another process holds against it is an error),
 // and keeps rows in a buffer, so sequential scans, appends and in-place
 // assignments cost no system call or allocation per row. The header (record
 // count, date) is rewritten once, when the table is closed.
@@ -50,7 +51,8 @@ class Table {
   // input such as the base map: only read, also through a symbolic link.
   enum class Access { kUpdate, kReadOnly };
 
-  // Opens an existing table for exclusive use (a name without extension gets
+  // Opens an existing table, locked as `access` asks: kUpdate for exclusive
+  // use, kReadOnly shared with other readers (a name without extension gets
   // ".dbf"; the memo file is the name with ".dbt"). Throws Error when the file is
   // missing, held by another process, a link that `access` does not take, or
   // not a dBASE table whose header agrees with its size (lengths, record
@@ -141,9 +143,10 @@ class Table {
 // Writes a new, empty table file from `fields` (and its memo file, holding the
 // next-free-block number 1, when a field has type M) and opens it. The files
 // are created anew as create_new_file (bytefile.h) makes every output: an
-// entry of that name is removed, whatever it holds (a leftover that is no
-// table, a link), unless another program holds it locked (Error "<file>: in
-// use by another program"). Replacing a table removes its old memo file too.
+// entry of that name that is not a folder is removed, whatever it is (a
+// leftover that is no table, a link, a pipe, a device), unless another
+// program holds it locked for its own use (Error "<file>: in use by another
+// program"). Replacing a table removes its old memo file too.
 Table create_table(const std::string& path, const std::vector<FieldSpec>& fields);
 
 // Creates the structure table `path` (FIELD_NAME C 10, FIELD_TYPE C 1,

@@ -37,17 +37,8 @@ void fail_open(const std::string& path, int errnum) {
   fail_errno("cannot open", path, errnum);
 }
 
-UniqueFd create_table_file(const std::string& path, std::string_view problem) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    fail_file(path, std::string(problem) + " (not a regular file)");
-  }
-  return create_new_file(path, O_RDWR);
-}
-
 }  // namespace table_detail
 
-using table_detail::create_table_file;
 using table_detail::fail_open;
 using table_detail::kMemoBlock;
 using table_detail::read_full;
@@ -99,8 +90,12 @@ void check_own_file(const struct stat& st, const std::string& path, OpenMode mod
   }
 }
 
-void lock_table(Table::Impl& t) {
-  if (::flock(t.fd.get(), LOCK_EX | LOCK_NB) != 0) {
+// Locks the open table file: `how` is LOCK_EX for the program's own tables,
+// which it writes, and LOCK_SH for an input that is only read, so readers
+// (other runs sharing one base map, or the run itself reading a file that is
+// also one of its outputs under another name) never keep each other out.
+void lock_table(Table::Impl& t, int how) {
+  if (::flock(t.fd.get(), how | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) fail_file(t.path, "in use by another program");
     fail_errno("cannot lock", t.path, errno);
   }
@@ -205,7 +200,7 @@ void open_table(Table::Impl& t, const std::string& given, Table::Access access) 
   }
   if (!mode.writable) t.fd = UniqueFd(::open(t.path.c_str(), O_RDONLY | no_link | O_CLOEXEC));
   if (!t.fd) fail_open(t.path, errno);
-  lock_table(t);
+  lock_table(t, access == Table::Access::kUpdate ? LOCK_EX : LOCK_SH);
   load_table(t, mode);
 }
 
@@ -310,12 +305,12 @@ Table create_table(const std::string& path, const std::vector<FieldSpec>& fields
   // can take their place between writing them and using them.
   auto t = std::make_unique<Table::Impl>();
   t->path = name;
-  t->fd = create_table_file(name, "not a dBASE table");
-  lock_table(*t);
+  t->fd = create_new_file(name, O_RDWR);
+  lock_table(*t, LOCK_EX);
   write_at(t->fd.get(), header.data(), header.size(), 0, name);
   const std::string memo = memo_name(name);
   if (has_memo) {
-    t->memo_fd = create_table_file(memo, "not a memo file");
+    t->memo_fd = create_new_file(memo, O_RDWR);
     write_memo_header(t->memo_fd.get(), 1, memo);
   } else if (replacing) {
     ::unlink(memo.c_str());

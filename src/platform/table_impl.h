@@ -45,11 +45,6 @@ void write_memo_header(int fd, std::uint32_t next_block, const std::string& path
 // fails with ELOOP on a symbolic link, whose message would speak of a loop.
 [[noreturn]] void fail_open(const std::string& path, int errnum);
 
-// Creates a table or memo file anew (see create_new_file). An entry of that
-// name that is neither a file, a link nor a folder (a device, a pipe) is not
-// written into: the run ends with "<path>: <problem> (not a regular file)".
-posix::UniqueFd create_table_file(const std::string& path, std::string_view problem);
-
 }  // namespace table_detail
 
 struct Table::Impl {

@@ -1,6 +1,8 @@
 // The working folder's files as a tampered-with, shared or interrupted folder
-// leaves them: every output replaces whatever entry has its name and never
-// writes through a link; one run at a time works in a folder; what an
+// leaves them: every output replaces whatever entry has its name (a link, a
+// pipe, a socket, a device) and never writes through a link or into a pipe or
+// device; the base map is only read, also when other runs or readers share
+// it; one run at a time works in a folder; what an
 // interrupted run leaves behind (a file empty, cut short, or the folder as a
 // kill after any change to a file leaves it) blocks no later run. Each case
 // runs the built program on the demo export and compares the whole folder
@@ -9,7 +11,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +24,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -162,6 +171,35 @@ struct DevNull {
   ~DevNull() { ::close(fd); }
 };
 
+// Runs the program in `folder` as run_program_in does (its output kept in
+// files beside the folder), ending it after `seconds`: a run that waits for
+// ever fails the test instead of hanging it.
+Finished run_within(const fs::path& folder, int seconds) {
+  const DevNull null;
+  const std::string out_file = folder.string() + ".out", err_file = folder.string() + ".err";
+  const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t pid = start_program(folder, null.fd, out, err);
+  ::close(out);
+  ::close(err);
+  // The process's descriptor becomes readable when it ends.
+  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  bool in_time = ended < 0;  // without one, the run is awaited without a limit
+  if (ended >= 0) {
+    pollfd p{ended, POLLIN, 0};
+    int ready = 0;
+    while ((ready = ::poll(&p, 1, seconds * 1000)) < 0 && errno == EINTR) {
+    }
+    in_time = ready == 1;
+    ::close(ended);
+  }
+  if (!in_time) ::kill(pid, SIGKILL);
+  const int status = wait_for(pid);
+  Finished got{status, read_file(out_file), read_file(err_file)};
+  if (!in_time) got.err += "(still running after " + std::to_string(seconds) + " seconds, killed)";
+  return got;
+}
+
 // ---- Cases of one output each ----
 
 // A case about one output: its name and what stands in its place (`kind`,
@@ -242,6 +280,66 @@ INSTANTIATE_TEST_SUITE_P(FolderFiles, LinkInPlaceOfAnOutput,
                                                                {Link::kHard, "HardLink"}})),
                          output_case_name<Link>);
 
+// ---- Pipes, sockets and devices in place of an output ----
+
+enum class Special { kFifo, kSocket, kCharacterDevice };
+using SpecialCase = OutputCase<Special>;
+
+class SpecialEntryInPlaceOfAnOutput : public testing::TestWithParam<SpecialCase> {};
+
+// The entry is removed and the output made anew as a clean run makes it:
+// nothing waits on a pipe, fails on a socket or is written into a device.
+TEST_P(SpecialEntryInPlaceOfAnOutput, IsReplacedByTheFile) {
+  const SpecialCase& c = GetParam();
+  TempDir dir;
+  const Snapshot clean = clean_run("clean");
+  demo_inputs("work");
+  const std::string in_place = "work/" + c.output;
+  switch (c.kind) {
+    case Special::kFifo:
+      ASSERT_EQ(::mkfifo(in_place.c_str(), 0644), 0) << std::strerror(errno);
+      break;
+    case Special::kSocket: {
+      const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      ASSERT_GE(sock, 0) << std::strerror(errno);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      ASSERT_LT(in_place.size(), sizeof addr.sun_path);
+      std::memcpy(addr.sun_path, in_place.c_str(), in_place.size() + 1);
+      const int bound = ::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+      const int bind_errno = errno;
+      ::close(sock);
+      ASSERT_EQ(bound, 0) << std::strerror(bind_errno);
+      break;
+    }
+    case Special::kCharacterDevice: {
+      // A node of /dev/null's numbers: nothing is lost if a run writes into it.
+      struct stat null {};
+      ASSERT_EQ(::stat("/dev/null", &null), 0);
+      if (::mknod(in_place.c_str(), S_IFCHR | 0666, null.st_rdev) != 0) {
+        GTEST_SKIP() << "cannot make a device node here (" << std::strerror(errno) << "); making one takes a root user";
+      }
+      break;
+    }
+  }
+
+  const Finished got = run_within("work", 60);
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(differences(snapshot("work"), clean), "");
+}
+
+// One output of each writer: tables (one made with the others of its layout,
+// one from a structure table), the memo file, an index, the working copy of
+// the input, text files written a line at a time or copied, the echo file.
+INSTANTIATE_TEST_SUITE_P(FolderFiles, SpecialEntryInPlaceOfAnOutput,
+                         testing::ValuesIn(output_cases<Special>({"au.dbf", "wc.dbf", "core.dbt", "au.idx", "data2.txt",
+                                                                  "wc10.vec", "batch.txt", "tavlo.txt", "Rao.txt"},
+                                                                 {{Special::kFifo, "Fifo"},
+                                                                  {Special::kSocket, "Socket"},
+                                                                  {Special::kCharacterDevice, "CharacterDevice"}})),
+                         output_case_name<Special>);
+
 // ---- Leftovers of an interrupted run ----
 
 enum class Leftover { kEmpty, kCutInHalf, kOtherBytes };
@@ -287,6 +385,97 @@ TEST(FolderFiles, OutputListsNameEveryFileOfARun) {
   std::vector<std::string> listed = all_outputs();
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(names, listed);
+}
+
+// ---- A base map shared with others ----
+
+// Runs started together in several folders whose tavlo.dbf links to one base
+// map (symbolic and hard links alike) all succeed, many times over, and the
+// map keeps its bytes.
+TEST(FolderFiles, RunsInFoldersSharingOneBaseMapAllSucceed) {
+  TempDir dir;
+  Snapshot clean = clean_run("clean");
+  clean.erase("tavlo.dbf");
+  const fs::path map = fs::absolute("maps/tavlo.dbf");
+  fs::create_directory("maps");
+  fs::copy_file(kExamples / "tavlo.dbf", map);
+  const std::string map_bytes = read_file(map.string());
+  constexpr int kFolders = 8;
+  constexpr int kRounds = 25;
+  for (int f = 0; f < kFolders; ++f) {
+    const fs::path folder = "share" + std::to_string(f);
+    fs::create_directory(folder);
+    fs::copy_file(kExamples / "data.txt", folder / "data.txt");
+    if (f % 2 == 0) {
+      fs::create_symlink(map, folder / "tavlo.dbf");
+    } else {
+      fs::create_hard_link(map, folder / "tavlo.dbf");
+    }
+  }
+  const DevNull null;
+  std::vector<std::string> failures;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<pid_t> runs;
+    for (int f = 0; f < kFolders; ++f) {
+      const std::string err_file = "share" + std::to_string(f) + ".err";
+      const int err = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      runs.push_back(start_program("share" + std::to_string(f), null.fd, null.fd, err));
+      ::close(err);
+    }
+    for (int f = 0; f < kFolders; ++f) {
+      const int status = wait_for(runs[static_cast<std::size_t>(f)]);
+      const std::string err = read_file("share" + std::to_string(f) + ".err");
+      if (status != 0 || !err.empty()) {
+        failures.push_back("round " + std::to_string(round) + ", folder " + std::to_string(f) + ": status " +
+                           std::to_string(status) + " " + err);
+      }
+    }
+  }
+  std::string shown;
+  for (std::size_t i = 0; i < failures.size() && i < 5; ++i) shown += failures[i] + "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << kFolders * kRounds << " runs failed:\n" << shown;
+  EXPECT_EQ(read_file(map.string()), map_bytes);
+  for (int f = 0; f < kFolders; ++f) {
+    SCOPED_TRACE(f);
+    Snapshot got = snapshot("share" + std::to_string(f));
+    got.erase("tavlo.dbf");
+    EXPECT_EQ(differences(got, clean), "");
+  }
+}
+
+// A base map shared in one folder: held by a reader (a shared lock) while the
+// run reads it, or a hard link of overlay.dbf, the output copied from it. The
+// run ends as a clean run does and the map keeps its bytes under its name.
+TEST(FolderFiles, TheBaseMapIsReadNeverClaimed) {
+  struct Sharing {
+    const char* name;
+    std::function<void()> set_up;
+    bool hold_shared;  // a reader holds a shared lock on the map during the run
+  };
+  const Sharing cases[] = {
+      {"held by a reader", [] {}, true},
+      {"a hard link of overlay.dbf", [] { fs::create_hard_link("work/tavlo.dbf", "work/overlay.dbf"); }, false},
+      {"a hard link of overlay.dbf, held by a reader",
+       [] { fs::create_hard_link("work/tavlo.dbf", "work/overlay.dbf"); }, true},
+  };
+  for (const Sharing& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const Snapshot clean = clean_run("clean");
+    demo_inputs("work");
+    c.set_up();
+    const int reader = ::open("work/tavlo.dbf", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    if (c.hold_shared) {
+      ASSERT_EQ(::flock(reader, LOCK_SH | LOCK_NB), 0);
+    }
+    const Finished got = run_program_in("work");
+    ::close(reader);
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(differences(snapshot("work"), clean), "");
+    EXPECT_EQ(read_file("work/tavlo.dbf"), read_file((kExamples / "tavlo.dbf").string()));
+  }
 }
 
 // ---- Two runs in one folder ----

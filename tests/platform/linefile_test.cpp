@@ -55,37 +55,36 @@ TEST(LineFile, ReportsFilesThatCannotBeCreatedOrWritten) {
   std::filesystem::create_directory("folder.txt");
   EXPECT_EQ(test::error_of([] { LineFile out("folder.txt"); }), "cannot create folder.txt: Is a directory");
 
-  // A full disk shows when the buffer is written: at close for a few lines,
-  // while writing for many.
-  for (const int lines : {1, 100000}) {
-    SCOPED_TRACE(lines);
-    EXPECT_EQ(test::error_of([lines] {
-                LineFile out("/dev/full", LineFile::Breaks::kCrLf);
-                for (int i = 0; i < lines; ++i) out.line("a line of text");
-                out.close();
-              }),
-              "cannot write /dev/full: No space left on device");
+  // A write past the file size limit (SIGXFSZ ignored) fails as on a full
+  // disk, and shows when the buffer is written: at close for a few lines,
+  // while writing for many. What fitted is in the file.
+  struct LimitCase {
+    int lines;
+    const char* text;
+    rlim_t limit;
+  };
+  for (const LimitCase& c :
+       {LimitCase{1, "a line of text", 10}, LimitCase{100000, "a line of text", 1000}, LimitCase{300, "12345", 1000}}) {
+    SCOPED_TRACE(c.lines);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = c.limit;
+    std::string error;
+    {
+      LineFile out("vector.vec", LineFile::Breaks::kCrLf);
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      error = test::error_of([&out, &c] {
+        for (int i = 0; i < c.lines; ++i) out.line(c.text);
+        out.close();
+      });
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(error, "cannot write vector.vec: File too large");
+    EXPECT_EQ(read_file("vector.vec").size(), c.limit);
   }
-
-  // The file size limit (SIGXFSZ ignored) fails as a full disk would.
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 1000;
-  std::string error;
-  {
-    LineFile out("vector.vec");
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    error = test::error_of([&out] {
-      for (int i = 0; i < 300; ++i) out.line("12345");
-      out.close();
-    });
-  }
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(error, "cannot write vector.vec: File too large");
-  EXPECT_EQ(read_file("vector.vec").size(), 1000u);
 }
 
 }  // namespace

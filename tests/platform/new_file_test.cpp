@@ -4,11 +4,16 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/bytefile.h"
 #include "platform/error.h"
@@ -81,6 +86,19 @@ TEST(CreateNewFile, LeavesAFileHeldLockedAndAFolder) {
   EXPECT_EQ(read_file("held.dbf"), "held");
   ::close(fd);
 
+  // A reader's shared lock does not hold the name: the file is replaced and
+  // the reader keeps what it reads.
+  write_file("read.dbf", kKept);
+  const int reader = ::open("read.dbf", O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::flock(reader, LOCK_SH | LOCK_NB), 0);
+  make_new("read.dbf", "new bytes");
+  EXPECT_EQ(read_file("read.dbf"), "new bytes");
+  char first = 0;
+  EXPECT_EQ(::pread(reader, &first, 1, 0), 1);
+  EXPECT_EQ(first, kKept[0]);
+  ::close(reader);
+
   fs::create_directory("folder.idx");
   EXPECT_EQ(error_of([] { create_new_file("folder.idx", O_WRONLY); }), "cannot create folder.idx: Is a directory");
   EXPECT_TRUE(fs::is_directory("folder.idx"));
@@ -99,18 +117,87 @@ TEST(RemoveFile, RemovesALinkNotWhatItLeadsTo) {
   ::close(fd);
 }
 
-// A pipe (or device) in place of a table or memo file is no file to write a
-// table into: the creation ends with the report and leaves it.
-TEST(CreateTable, WritesNoTableIntoAPipe) {
-  TempDir dir;
-  ASSERT_EQ(::mkfifo("wc.dbf", 0644), 0);
-  EXPECT_EQ(error_of([] { create_table("wc", {{"wc", 'c', 60, 0}}); }), "wc.dbf: not a dBASE table (not a regular file)");
-  ASSERT_EQ(::mkfifo("core.dbt", 0644), 0);
-  EXPECT_EQ(error_of([] { create_table("core", {{"ab", 'm', 10, 0}}); }),
-            "core.dbt: not a memo file (not a regular file)");
-  EXPECT_EQ(fs::status("wc.dbf").type(), fs::file_type::fifo);
-  EXPECT_EQ(fs::status("core.dbt").type(), fs::file_type::fifo);
+// Entries that are neither files, links nor folders.
+enum class Special { kFifo, kSocket, kCharacterDevice };
+
+struct SpecialKind {
+  Special kind;
+  const char* name;
+};
+
+std::ostream& operator<<(std::ostream& os, const SpecialKind& k) { return os << k.name; }
+
+class SpecialEntry : public testing::TestWithParam<SpecialKind> {
+ protected:
+  void TearDown() override {
+    for (const int fd : readers_) ::close(fd);
+  }
+
+  // Makes the entry at `path`; false when this system lets no such entry be
+  // made here. A pipe gets a reader, so writing into it would not wait.
+  bool make(const std::string& path) {
+    switch (GetParam().kind) {
+      case Special::kFifo:
+        if (::mkfifo(path.c_str(), 0644) != 0) return false;
+        readers_.push_back(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        return readers_.back() >= 0;
+      case Special::kSocket: {
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        const bool bound = sock >= 0 && ::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(sock);
+        return bound;
+      }
+      case Special::kCharacterDevice: {
+        // /dev/null's numbers: nothing is lost if something writes into it.
+        struct stat null {};
+        return ::stat("/dev/null", &null) == 0 && ::mknod(path.c_str(), S_IFCHR | 0666, null.st_rdev) == 0;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::vector<int> readers_;
+};
+
+const char kNotAFile[] = "<not a file of one name>";
+
+// The bytes of `path` when it is a file of one name; never opens anything
+// else (reading a pipe would wait).
+std::string file_bytes(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    return kNotAFile;
+  }
+  return read_file(path);
 }
+
+// The entry is removed and the file made anew in its place: never opened,
+// so nothing waits on a pipe or is written into a device.
+TEST_P(SpecialEntry, IsReplacedByTheNewFile) {
+  TempDir dir;
+  for (const char* name : {"out.txt", "wc.dbf", "core.dbt"}) {
+    if (!make(name)) GTEST_SKIP() << GetParam().name << " cannot be made here: " << std::strerror(errno);
+  }
+  make_new("out.txt", "new bytes");
+  EXPECT_EQ(file_bytes("out.txt"), "new bytes");
+
+  // A table and its memo file, made through the same creation.
+  create_table("wc", {{"wc", 'c', 60, 0}}).close();
+  create_table("core", {{"ab", 'm', 10, 0}}).close();
+  const std::string table = file_bytes("wc.dbf");
+  ASSERT_NE(table, kNotAFile);
+  EXPECT_EQ(test::masked("wc.dbf").substr(0, 65), test::dbf_header(0x03, 0, {{"WC", 'C', 60, 0}}));
+  EXPECT_EQ(file_bytes("core.dbt"), test::u32(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(CreateNewFile, SpecialEntry,
+                         testing::Values(SpecialKind{Special::kFifo, "Fifo"}, SpecialKind{Special::kSocket, "Socket"},
+                                         SpecialKind{Special::kCharacterDevice, "CharacterDevice"}),
+                         [](const testing::TestParamInfo<SpecialKind>& k) { return std::string(k.param.name); });
 
 // A table of the program's own, opened to be written, is only the file of
 // that name; an input opened to be read may be reached through a link.
@@ -132,6 +219,23 @@ TEST(TableOpen, ForUpdateNoLinkIsFollowedForReadingOneIs) {
   EXPECT_EQ(input.count(), 0u);
   input.close();
   EXPECT_EQ(read_file("elsewhere/map.dbf"), map);
+}
+
+// An input is read under a shared lock, so readers never keep each other
+// out; a table opened for update is the program's alone.
+TEST(TableOpen, ForReadingTheLockIsSharedForUpdateExclusive) {
+  TempDir dir;
+  create_table("map", {{"title", 'c', 20, 0}}).close();
+  {
+    Table first("map.dbf", Table::Access::kReadOnly);
+    Table second("map.dbf", Table::Access::kReadOnly);
+    EXPECT_EQ(error_of([] { Table t("map.dbf"); }), "map.dbf: in use by another program");
+    second.close();
+    first.close();
+  }
+  Table own("map.dbf");
+  EXPECT_EQ(error_of([] { Table t("map.dbf", Table::Access::kReadOnly); }), "map.dbf: in use by another program");
+  own.close();
 }
 
 TEST(TableOpen, ForUpdateAMemoFileThatIsALinkIsNotWritten) {
