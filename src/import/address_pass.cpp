@@ -75,15 +75,21 @@ class AddressRows {
     if (const std::size_t paren = address.find(')'); paren != std::string_view::npos) {
       address = utf8_tail(address, paren + 3);
     }
-    // A country repeated before the last comma ("Monaco, Monaco") is kept
-    // once; Luxembourg's doubled name is left as it stands.
-    const long comma = static_cast<long>(rat(",", address));
-    const std::string_view country = ltrim(substr(address, comma + 1));
-    const long length = static_cast<long>(country.size());
+    // A country repeated right before the last comma ("Monaco, Monaco") is
+    // kept once: the text before the first copy, a blank and the country.
+    // An empty country counts as repeated, so a final comma goes; so does the
+    // country of an address without comma, which is the whole address: it
+    // becomes a blank and its text and gives no row. Luxembourg's doubled
+    // name is left as it stands.
+    const std::size_t comma = address.rfind(',');
+    const bool has_comma = comma != std::string_view::npos;
+    const std::string_view country = ltrim(after_last(address, ','));
+    const std::size_t length = country.size();
     folded_.assign(country);
     upper_in_place(folded_);
-    if (substr(address, comma - length, length) == country && !contains(folded_, "LUXEMB")) {
-      joined_.assign(rtrim(substr(address, 1, comma - length - 1)));
+    const bool repeated = !has_comma || (comma >= length && address.substr(comma - length, length) == country);
+    if (repeated && !contains(folded_, "LUXEMB")) {
+      joined_.assign(rtrim(has_comma ? address.substr(0, comma - length) : std::string_view()));
       joined_ += ' ';
       joined_ += country;
       address = joined_;
