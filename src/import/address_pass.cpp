@@ -1,7 +1,8 @@
 // The address pass: one cs.dbf row per author address (C1 and its
 // continuation lines) and per reprint address (RP), author-address links in
-// csau.dbf through csau() for every bracketed author list, then the countries and the removal of reprint
-// addresses that repeat an author address.
+// csau.dbf through AuthorLinks for every bracketed author list, then the
+// countries and the removal of reprint addresses that repeat an author
+// address.
 #include <string>
 #include <string_view>
 
@@ -37,7 +38,7 @@ void remove_split_signs(std::string& s) {
 // then something other than blanks.
 bool names_one(std::string_view list) { return begins_with(list, "[") && !ltrim(list.substr(1)).empty(); }
 
-// Makes the rows of cs.dbf (and through csau() of csau.dbf) from the address
+// Makes the rows of cs.dbf (and through AuthorLinks of csau.dbf) from the address
 // lines of the record that `walk` stands in.
 class AddressRows {
  public:
@@ -118,7 +119,7 @@ class AddressRows {
       const bool listed = bracket != std::string_view::npos;
       const std::string_view list = listed ? address.substr(0, bracket) : std::string_view();
       // A list of several names, and a bracket that names one author.
-      if (contains(list, ";") || names_one(list)) csau(links_, list, walk_.vnr(), n);
+      if (contains(list, ";") || names_one(list)) links_.link(list, walk_.vnr(), n);
       address = alltrim(listed ? address.substr(bracket + 1) : address);
     } else if (contains(text_, kSplitSign)) {
       // Exactly one following line is joined, whatever its tag.
