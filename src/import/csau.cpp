@@ -7,11 +7,17 @@
 
 namespace w2d {
 
+AuthorLinks::NameTable::NameTable(Table& names, const Index& order)
+    : table(names),
+      index(order),
+      nr(names.field("nr", "C")),
+      au(names.field("au", "C")),
+      aunr(names.field("aunr", "N")) {}
+
 AuthorLinks::AuthorLinks(Table& full_names, const Index& full_index, Table& names, const Index& name_index,
                          Table& links)
-    : full_names_{full_names, full_index, full_names.field("nr", "C"), full_names.field("au", "C"),
-                  full_names.field("aunr", "N")},
-      author_names_{names, name_index, names.field("nr", "C"), names.field("au", "C"), names.field("aunr", "N")},
+    : full_names_(full_names, full_index),
+      author_names_(names, name_index),
       links_(links),
       link_nr_(links.field("nr", "C")),
       link_afnr_(links.field("afnr", "N")),

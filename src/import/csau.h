@@ -35,6 +35,7 @@ class AuthorLinks {
  private:
   // A name table in the order of its index, with its field numbers.
   struct NameTable {
+    NameTable(Table& names, const Index& order);
     Table& table;
     const Index& index;
     int nr, au, aunr;
