@@ -1,7 +1,8 @@
 // The address pass: one cs.dbf row per author address (C1 and its
 // continuation lines) and per reprint address (RP), author-address links in
-// csau.dbf through csau() for every bracketed author list, then the countries and the removal of reprint
-// addresses that repeat an author address.
+// csau.dbf through AuthorLinks for every bracketed author list, then the
+// countries and the removal of reprint addresses that repeat an author
+// address.
 #include <string>
 #include <string_view>
 
@@ -37,7 +38,7 @@ void remove_split_signs(std::string& s) {
 // then something other than blanks.
 bool names_one(std::string_view list) { return begins_with(list, "[") && !ltrim(list.substr(1)).empty(); }
 
-// Makes the rows of cs.dbf (and through csau() of csau.dbf) from the address
+// Makes the rows of cs.dbf (and through AuthorLinks of csau.dbf) from the address
 // lines of the record that `walk` stands in.
 class AddressRows {
  public:
@@ -75,15 +76,21 @@ class AddressRows {
     if (const std::size_t paren = address.find(')'); paren != std::string_view::npos) {
       address = utf8_tail(address, paren + 3);
     }
-    // A country repeated before the last comma ("Monaco, Monaco") is kept
-    // once; Luxembourg's doubled name is left as it stands.
-    const long comma = static_cast<long>(rat(",", address));
-    const std::string_view country = ltrim(substr(address, comma + 1));
-    const long length = static_cast<long>(country.size());
+    // A country repeated right before the last comma ("Monaco, Monaco") is
+    // kept once: the text before the first copy, a blank and the country.
+    // An empty country counts as repeated, so a final comma goes; so does the
+    // country of an address without comma, which is the whole address: it
+    // becomes a blank and its text and gives no row. Luxembourg's doubled
+    // name is left as it stands.
+    const std::size_t comma = address.rfind(',');
+    const bool has_comma = comma != std::string_view::npos;
+    const std::string_view country = ltrim(after_last(address, ','));
+    const std::size_t length = country.size();
     folded_.assign(country);
     upper_in_place(folded_);
-    if (substr(address, comma - length, length) == country && !contains(folded_, "LUXEMB")) {
-      joined_.assign(rtrim(substr(address, 1, comma - length - 1)));
+    const bool repeated = !has_comma || (comma >= length && address.substr(comma - length, length) == country);
+    if (repeated && !contains(folded_, "LUXEMB")) {
+      joined_.assign(rtrim(has_comma ? address.substr(0, comma - length) : std::string_view()));
       joined_ += ' ';
       joined_ += country;
       address = joined_;
@@ -112,7 +119,7 @@ class AddressRows {
       const bool listed = bracket != std::string_view::npos;
       const std::string_view list = listed ? address.substr(0, bracket) : std::string_view();
       // A list of several names, and a bracket that names one author.
-      if (contains(list, ";") || names_one(list)) csau(links_, list, walk_.vnr(), n);
+      if (contains(list, ";") || names_one(list)) links_.link(list, walk_.vnr(), n);
       address = alltrim(listed ? address.substr(bracket + 1) : address);
     } else if (contains(text_, kSplitSign)) {
       // Exactly one following line is joined, whatever its tag.

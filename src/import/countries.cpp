@@ -22,7 +22,7 @@ constexpr auto kCountryWidth = static_cast<std::size_t>(field_width(kAddressLayo
 // without a country end in. Both tests look at the country as cut and
 // without its full stop.
 void take_country(std::string_view address, std::string& country) {
-  std::string_view after = ltrim(substr(address, static_cast<long>(rat(",", address)) + 1));
+  std::string_view after = ltrim(after_last(address, ','));
   after = rtrim(utf8_head(after, kCountryWidth));
   if (!after.empty() && after.back() == '.') after.remove_suffix(1);
   country.assign(after);
@@ -30,10 +30,11 @@ void take_country(std::string_view address, std::string& country) {
     country = "USA";
     return;
   }
-  // "MA 02115": a two-letter code, a blank, and a number in characters 4 to 8
-  // of the blank-padded field.
+  // "MA 02115": a two-letter code, a blank, and a number in bytes 3 to 7
+  // (from 0) of the blank-padded field.
   const bool third_blank = country.size() < 3 || country[2] == ' ';
-  if (third_blank && leading_number(substr(country, 4, 5), true) > 0) country = "USA";
+  const std::string_view number = country.size() > 3 ? std::string_view(country).substr(3, 5) : std::string_view();
+  if (third_blank && leading_number(number, true) > 0) country = "USA";
 }
 
 }  // namespace
@@ -65,10 +66,11 @@ void countries_and_reprints(Table& cs) {
     cs.go_to(by_key.recno(i));
     if (cs.number(csnr) == kReprintPosition) continue;
     key.assign(cs.raw(nr));
-    // The part between the last-but-one and the last comma ("" without comma).
+    // The part between the last-but-one and the last comma: all of the text
+    // before a single comma, "" without comma.
     const std::string_view author = cs.raw(text);
-    const std::string_view before = substr(author, 1, static_cast<long>(rat(",", author)) - 1);
-    part.assign(substr(before, static_cast<long>(rat(",", before)) + 1));
+    const std::size_t comma = author.rfind(',');
+    part.assign(comma == std::string_view::npos ? std::string_view() : after_last(author.substr(0, comma), ','));
     value.assign(rtrim(cs.raw(country)));
     for (std::size_t j = i + 1; j < by_key.size() && by_key.key(j) == key; ++j) {
       cs.go_to(by_key.recno(j));

@@ -7,48 +7,43 @@
 
 namespace w2d {
 
-namespace {
+AuthorLinks::NameTable::NameTable(Table& names, const Index& order)
+    : table(names),
+      index(order),
+      nr(names.field("nr", "C")),
+      au(names.field("au", "C")),
+      aunr(names.field("aunr", "N")) {}
 
-AuthorLinks::NameFields fields_of(const Table& table) {
-  return {table.field("nr", "C"), table.field("au", "C"), table.field("aunr", "N")};
-}
+AuthorLinks::AuthorLinks(Table& full_names, const Index& full_index, Table& names, const Index& name_index,
+                         Table& links)
+    : full_names_(full_names, full_index),
+      author_names_(names, name_index),
+      links_(links),
+      link_nr_(links.field("nr", "C")),
+      link_afnr_(links.field("afnr", "N")),
+      link_csnr_(links.field("csnr", "N")) {
+  const Field& au = full_names.fields()[static_cast<std::size_t>(full_names_.au)];
+  full_key_is_field_ = full_index.key_width() == static_cast<std::size_t>(au.width);
 
-}  // namespace
-
-AuthorLinks::AuthorLinks(Table& full_names_table, const Index& full_names_index, Table& names_table,
-                         const Index& names_index, Table& links_table)
-    : full_names(full_names_table),
-      full_index(full_names_index),
-      names(names_table),
-      name_index(names_index),
-      links(links_table),
-      full_fields(fields_of(full_names_table)),
-      name_fields(fields_of(names_table)),
-      link_nr(links_table.field("nr", "C")),
-      link_afnr(links_table.field("afnr", "N")),
-      link_csnr(links_table.field("csnr", "N")) {
-  const Field& au = full_names_table.fields()[static_cast<std::size_t>(full_fields.au)];
-  full_key_is_field = full_names_index.key_width() == static_cast<std::size_t>(au.width);
-
-  full_run_end.resize(full_names_index.size());
-  for (std::size_t i = full_names_index.size(); i-- > 0;) {
-    const bool same = i + 1 < full_names_index.size() && full_names_index.key(i + 1) == full_names_index.key(i);
-    full_run_end[i] = same ? full_run_end[i + 1] : static_cast<std::uint32_t>(i + 1);
+  full_run_end_.resize(full_index.size());
+  for (std::size_t i = full_index.size(); i-- > 0;) {
+    const bool same = i + 1 < full_index.size() && full_index.key(i + 1) == full_index.key(i);
+    full_run_end_[i] = same ? full_run_end_[i + 1] : static_cast<std::uint32_t>(i + 1);
   }
 
   std::string previous;
   Block* block = nullptr;
-  full_aunr.reserve(full_names_table.count());
-  for (full_names_table.go_top(); !full_names_table.eof(); full_names_table.skip()) {
-    full_aunr.push_back(full_names_table.number(full_fields.aunr));
-    const std::string_view key = rtrim(full_names_table.raw(full_fields.nr));
-    const std::uint32_t recno = full_names_table.recno();
+  full_aunr_.reserve(full_names.count());
+  for (full_names.go_top(); !full_names.eof(); full_names.skip()) {
+    full_aunr_.push_back(full_names.number(full_names_.aunr));
+    const std::string_view key = rtrim(full_names.raw(full_names_.nr));
+    const std::uint32_t recno = full_names.recno();
     if (block != nullptr && key == previous) {
       block->last = recno;
       continue;
     }
     previous.assign(key);
-    auto [it, added] = full_blocks.try_emplace(previous, Block{recno, recno, true});
+    auto [it, added] = full_blocks_.try_emplace(previous, Block{recno, recno, true});
     block = &it->second;
     if (!added) {
       block->whole = false;  // the key comes back after other keys
@@ -65,39 +60,55 @@ std::string search_form(std::string_view name) {
   return form;
 }
 
-namespace {
+void AuthorLinks::link(std::string_view list, std::string_view record_key, int position) {
+  const Address address{record_key, rtrim(record_key), position};
+  // The list starts with its "["; the ";" appended ends the last name.
+  list_.assign(list.substr(list.empty() ? 0 : 1));
+  list_ += ';';
+  std::string_view names = list_;
+  for (std::size_t semi = names.find(';'); semi != std::string_view::npos; semi = names.find(';')) {
+    // Trailing blanks stay: a name followed by a blank finds only an equal key.
+    const std::string_view name = ltrim(names.substr(0, semi));
+    names.remove_prefix(semi + 1);
 
-void append_link(AuthorLinks& t, double author, std::string_view record_key, int position) {
-  t.links.append_blank();
-  t.links.set_number(t.link_csnr, position);
-  t.links.set_number(t.link_afnr, author);
-  t.links.set_text(t.link_nr, record_key);
+    const std::size_t hit = full_names_.index.seek(name);
+    if (hit < full_names_.index.size()) {
+      walk_full_names(hit, name, address);
+    } else {
+      const std::string form = search_form(name);
+      walk_rows(author_names_, author_names_.index.seek(form), form, address);
+    }
+  }
+}
+
+void AuthorLinks::append_link(double author, const Address& address) {
+  links_.append_blank();
+  links_.set_number(link_csnr_, address.position);
+  links_.set_number(link_afnr_, author);
+  links_.set_text(link_nr_, address.key);
 }
 
 // Walks the rows of `sought` from the seek's hit in index order while their
-// stored name equals it, and links those of the record `record_key`.
-void walk_rows(AuthorLinks& t, Table& table, const AuthorLinks::NameFields& f, const Index& index,
-               std::size_t pos, std::string_view sought, std::string_view record_key, int position) {
+// stored name equals it, and links those of the address's record.
+void AuthorLinks::walk_rows(const NameTable& names, std::size_t pos, std::string_view sought, const Address& address) {
   const std::string_view name = rtrim(sought);
-  const std::string_view key = rtrim(record_key);
-  for (; pos < index.size(); ++pos) {
-    table.go_to(index.recno(pos));
-    if (rtrim(table.raw(f.au)) != name) break;
-    if (rtrim(table.raw(f.nr)) == key) append_link(t, table.number(f.aunr), record_key, position);
+  for (; pos < names.index.size(); ++pos) {
+    names.table.go_to(names.index.recno(pos));
+    if (rtrim(names.table.raw(names.au)) != name) break;
+    if (rtrim(names.table.raw(names.nr)) == address.trimmed_key) append_link(names.table.number(names.aunr), address);
   }
 }
 
 // The same walk over the full names, without visiting the rows of other
 // records: the rows of one name stand in record order, so the current
 // record's rows among them are found by binary search.
-void walk_full_names(AuthorLinks& t, std::size_t pos, std::string_view sought,
-                     std::string_view record_key, int position) {
-  const Index& index = t.full_index;
+void AuthorLinks::walk_full_names(std::size_t pos, std::string_view sought, const Address& address) {
+  const Index& index = full_names_.index;
   const std::string_view name = rtrim(sought);
-  const auto block = t.full_blocks.find(std::string(rtrim(record_key)));
-  if (block == t.full_blocks.end()) return;  // the record has no full names
-  if (!t.full_key_is_field || !block->second.whole) {
-    walk_rows(t, t.full_names, t.full_fields, index, pos, sought, record_key, position);
+  const auto block = full_blocks_.find(std::string(address.trimmed_key));
+  if (block == full_blocks_.end()) return;  // the record has no full names
+  if (!full_key_is_field_ || !block->second.whole) {
+    walk_rows(full_names_, pos, sought, address);
     return;
   }
   if (pos >= index.size() || name.size() > index.key_width()) return;
@@ -105,36 +116,14 @@ void walk_full_names(AuthorLinks& t, std::size_t pos, std::string_view sought,
   if (hit.substr(0, name.size()) != name || rtrim(hit).size() != name.size()) return;
 
   // [pos, end): the keys equal to the name.
-  const std::size_t end = t.full_run_end[pos];
+  const std::size_t end = full_run_end_[pos];
   std::size_t low = pos, high = end;
   while (low < high) {
     const std::size_t mid = low + (high - low) / 2;
     if (index.recno(mid) < block->second.first) low = mid + 1; else high = mid;
   }
   for (std::size_t i = low; i < end && index.recno(i) <= block->second.last; ++i) {
-    append_link(t, t.full_aunr[index.recno(i) - 1], record_key, position);
-  }
-}
-
-}  // namespace
-
-void csau(AuthorLinks& t, std::string_view list, std::string_view record_key, int position) {
-  // The list starts with its "["; the ";" appended ends the last name.
-  t.list.assign(list.substr(list.empty() ? 0 : 1));
-  t.list += ';';
-  std::string_view names = t.list;
-  for (std::size_t semi = names.find(';'); semi != std::string_view::npos; semi = names.find(';')) {
-    // Trailing blanks stay: a name followed by a blank finds only an equal key.
-    const std::string_view name = ltrim(names.substr(0, semi));
-    names.remove_prefix(semi + 1);
-
-    const std::size_t hit = t.full_index.seek(name);
-    if (hit < t.full_index.size()) {
-      walk_full_names(t, hit, name, record_key, position);
-    } else {
-      const std::string form = search_form(name);
-      walk_rows(t, t.names, t.name_fields, t.name_index, t.name_index.seek(form), form, record_key, position);
-    }
+    append_link(full_aunr_[index.recno(i) - 1], address);
   }
 }
 

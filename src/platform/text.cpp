@@ -1,4 +1,4 @@
-// Text and number semantics on bytes: substrings, trimming, case, search,
+// Text and number semantics on bytes: trimming, case, search,
 // comparison, the leading number of a text and number-to-text formatting.
 #include "platform/text.h"
 
@@ -11,24 +11,6 @@
 #include <system_error>
 
 namespace w2d {
-
-std::string_view substr(std::string_view s, long start, long count) {
-  if (count <= 0) return {};
-  const long len = static_cast<long>(s.size());
-  long first;  // 0-based
-  if (start >= 0) {
-    first = start == 0 ? 0 : start - 1;
-  } else {
-    first = -start > len ? 0 : len + start;
-  }
-  if (first >= len) return {};
-  const long take = std::min(count, len - first);
-  return s.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(take));
-}
-
-std::string_view substr(std::string_view s, long start) {
-  return substr(s, start, std::numeric_limits<long>::max());
-}
 
 std::string_view rtrim(std::string_view s) {
   // Eight blanks at a time first: the values of the line table are padded
@@ -71,18 +53,6 @@ std::string lower(std::string_view s) {
   std::string out(s);
   lower_in_place(out);
   return out;
-}
-
-std::size_t at(std::string_view needle, std::string_view hay) {
-  if (needle.empty()) return 0;
-  const std::size_t p = hay.find(needle);
-  return p == std::string_view::npos ? 0 : p + 1;
-}
-
-std::size_t rat(std::string_view needle, std::string_view hay) {
-  if (needle.empty()) return 0;
-  const std::size_t p = hay.rfind(needle);
-  return p == std::string_view::npos ? 0 : p + 1;
 }
 
 bool contains(std::string_view hay, std::string_view needle) {

@@ -1,10 +1,8 @@
 // Text and number semantics shared by every stage. All functions work on
 // bytes (each byte an unsigned number), never on decoded characters.
-// Positions: at(), rat() and substr() count from 1, as the runtime's text
-// functions do, with 0 for "not found"; the UTF-8 cuts below count from 0, as
-// std::string_view does. An expression keeps to one of the two: a position
-// that at() or rat() finds goes into substr(), one that find() finds into
-// utf8_tail() or substr() of the view.
+// Positions count from 0, as std::string_view's do: a position that find()
+// or rfind() of the view gives goes into substr() of the view or into the
+// UTF-8 cuts below, with npos for "not found".
 #pragma once
 
 #include <cstddef>
@@ -12,14 +10,6 @@
 #include <string_view>
 
 namespace w2d {
-
-// Substring by 1-based start and count. A start of 0 counts as 1; a negative
-// start -k begins with the k-th byte from the end (with the first byte when
-// the text is shorter than k). A start past the end or a count <= 0 gives "";
-// a count that runs past the end stops there.
-std::string_view substr(std::string_view s, long start, long count);
-// The same, up to the end of the text.
-std::string_view substr(std::string_view s, long start);
 
 // Trimming removes only the blank (byte 32).
 std::string_view rtrim(std::string_view s);
@@ -35,10 +25,11 @@ std::string lower(std::string_view s);
 void upper_in_place(std::string& s);
 void lower_in_place(std::string& s);
 
-// 1-based position of the first / last occurrence of needle in hay; 0 when
-// absent or when needle is empty.
-std::size_t at(std::string_view needle, std::string_view hay);
-std::size_t rat(std::string_view needle, std::string_view hay);
+// The text after the last `c` of `s`; all of `s` when it holds no `c`.
+inline std::string_view after_last(std::string_view s, char c) {
+  const std::size_t p = s.rfind(c);
+  return p == std::string_view::npos ? s : s.substr(p + 1);
+}
 
 // Containment: a plain substring test; an empty needle is contained in nothing.
 bool contains(std::string_view hay, std::string_view needle);

@@ -47,7 +47,7 @@ std::vector<Expected> expected_addresses(const std::string& input) {
     begin = lf + 1;
     while (!line.empty() && line.back() == '\r') line.pop_back();
 
-    const std::string_view tag = substr(line, 1, 3);
+    const std::string_view tag = std::string_view(line).substr(0, 3);
     if (tag == "PT ") {
       records.emplace_back();
       in_address = false;
@@ -66,13 +66,13 @@ std::vector<Expected> expected_addresses(const std::string& input) {
         line.find('\xff') != std::string::npos) {
       record.checked = false;
     }
-    const std::string_view value = rtrim(substr(line, 4));
+    const std::string_view value = rtrim(line.size() > 3 ? std::string_view(line).substr(3) : std::string_view());
     std::string_view address = ltrim(value);
     if (contains(value, "[")) {
-      const std::size_t bracket = at("]", value);
-      address = alltrim(bracket == 0 ? value : value.substr(bracket));
+      const std::size_t bracket = value.find(']');
+      address = alltrim(bracket == std::string_view::npos ? value : value.substr(bracket + 1));
     }
-    std::string stored(substr(address, 1, 254));
+    std::string stored(address.substr(0, 254));
     if (const std::string_view t = rtrim(stored); !t.empty() && t.back() == '.')
       stored.assign(t.substr(0, t.size() - 1));
     record.addresses.emplace_back(rtrim(stored));

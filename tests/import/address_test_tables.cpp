@@ -2,10 +2,11 @@
 // program's layouts and read back through the table layer.
 #include "import/address_test_tables.h"
 
+#include <string_view>
+
 #include "import/layouts.h"
 #include "kit/tables.h"
 #include "platform/table.h"
-#include "platform/text.h"
 
 namespace w2d::test {
 
@@ -20,7 +21,10 @@ std::ostream& operator<<(std::ostream& out, const LinkRow& row) {
 void write_lines(const std::vector<std::string>& lines) {
   std::vector<TableRow> rows;
   for (const std::string& line : lines) {
-    rows.push_back({std::string(substr(line, 4)), std::string(substr(line, 1, 3))});
+    // The tag is the first three bytes, the value what follows them.
+    const std::string_view view = line;
+    const std::string_view value = view.size() > 3 ? view.substr(3) : std::string_view();
+    rows.push_back({std::string(value), std::string(view.substr(0, 3))});
   }
   make_table("data.dbf", kLineLayout, rows);
 }

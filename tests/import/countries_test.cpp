@@ -43,6 +43,9 @@ TEST(Countries, TakenFromTheLastPartOfTheAddress) {
       {"Univ X, NY 00001", "Univ X, NY 00001", "USA"},
       {"Univ X, 69622 Villeurbanne", "Univ X, 69622 Villeurbanne", "69622 Villeurbanne"},
       {"Univ X,Oslo,Norway", "Univ X,Oslo,Norway", "Norway"},
+      {",Oslo", ",Oslo", "Oslo"},
+      {"Univ X, NY 5", "Univ X, NY 5", "USA"},
+      {"Univ X, NY 0.0001", "Univ X, NY 0.0001", "NY 0.0001"},  // the 1 is byte 8
   };
   std::vector<AddressRow> rows;
   std::vector<AddressRow> expected;
@@ -88,6 +91,9 @@ const std::vector<DuplicateCase> kDuplicates = {
     {"an author address without comma removes nothing",
      {{"n1", 1, "Univ X", ""}, {"n1", 999, "Dept Y, Univ X", ""}},
      {{"n1", 1, "Univ X", "Univ X"}, {"n1", 999, "Dept Y, Univ X", "Univ X"}}},
+    {"an author address whose only comma comes first removes nothing",
+     {{"n1", 1, ",Univ X", ""}, {"n1", 999, "Dept Y,Univ X", ""}},
+     {{"n1", 1, ",Univ X", "Univ X"}, {"n1", 999, "Dept Y,Univ X", "Univ X"}}},
     {"a reprint address of another record stays",
      {{"n1", 1, "Univ X, Boston, USA", ""}, {"n2", 999, "Univ X, Boston, USA", ""}},
      {{"n1", 1, "Univ X, Boston, USA", "USA"}, {"n2", 999, "Univ X, Boston, USA", "USA"}}},

@@ -25,7 +25,7 @@ struct LinkCase {
   std::vector<LinkRow> links;
 };
 
-std::vector<LinkRow> run_csau(const LinkCase& c) {
+std::vector<LinkRow> run_link(const LinkCase& c) {
   test::write_names("af.dbf", c.full_names);
   test::write_names("au.dbf", c.names);
   test::write_address_tables();
@@ -35,8 +35,8 @@ std::vector<LinkRow> run_csau(const LinkCase& c) {
     Table au("au.dbf");
     const Index name_index = Index::build(au, "upper(au)", "au9.idx");
     Table links("csau.dbf");
-    AuthorLinks tables(af, full_index, au, name_index, links);
-    csau(tables, c.list, c.key, c.position);
+    AuthorLinks author_links(af, full_index, au, name_index, links);
+    author_links.link(c.list, c.key, c.position);
     links.close();
     au.close();
     af.close();
@@ -163,7 +163,7 @@ TEST(Csau, LinksListedAuthorsToTheAddress) {
   for (const LinkCase& c : kCases) {
     SCOPED_TRACE(c.what);
     test::TempDir dir;
-    EXPECT_EQ(run_csau(c), c.links);
+    EXPECT_EQ(run_link(c), c.links);
   }
 }
 
@@ -178,9 +178,9 @@ TEST(Csau, LinksAcrossCallsAccumulateInCallOrder) {
     Table au("au.dbf");
     const Index name_index = Index::build(au, "upper(au)", "au9.idx");
     Table links("csau.dbf");
-    AuthorLinks tables(af, full_index, au, name_index, links);
-    csau(tables, "[Doe, A; Smith, J", "n1      ", 2);
-    csau(tables, "[Smith, J; Doe, A", "n2      ", 1);
+    AuthorLinks author_links(af, full_index, au, name_index, links);
+    author_links.link("[Doe, A; Smith, J", "n1      ", 2);
+    author_links.link("[Smith, J; Doe, A", "n2      ", 1);
     links.close();
   }
   EXPECT_EQ(test::read_links(), (std::vector<LinkRow>{{"n1", 2, 2}, {"n1", 1, 2}, {"n2", 1, 1}}));

@@ -10,37 +10,6 @@
 namespace w2d {
 namespace {
 
-TEST(Text, SubstringByStartAndCount) {
-  struct Case {
-    const char* s;
-    long start, count;
-    const char* want;
-  };
-  const Case cases[] = {
-      {"abcdef", 1, 3, "abc"},   {"abcdef", 0, 2, "ab"},    // start 0 counts as 1
-      {"abcdef", 3, 100, "cdef"},                         // count runs past the end
-      {"abcdef", 6, 1, "f"},     {"abcdef", 7, 1, ""},      // start past the end
-      {"abcdef", 2, 0, ""},      {"abcdef", 2, -1, ""},     // count <= 0
-      {"abcdef", -2, 5, "ef"},   {"abcdef", -6, 2, "ab"},   // from the end
-      {"abcdef", -9, 2, "ab"},                            // shorter than k: first byte
-      {"", 1, 1, ""},            {"", -1, 1, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.s) + " " + std::to_string(c.start) + "," + std::to_string(c.count));
-    EXPECT_EQ(substr(c.s, c.start, c.count), c.want);
-  }
-  EXPECT_EQ(substr("abcdef", 4), "def");
-  EXPECT_EQ(substr("abcdef", -3), "def");
-  EXPECT_EQ(substr("abcdef", 0), "abcdef");
-}
-
-TEST(Text, SubstringNeverReadsPastTheView) {
-  const std::string backing = "abcXYZ";
-  const std::string_view view(backing.data(), 3);
-  EXPECT_EQ(substr(view, 2, 10), "bc");
-  EXPECT_EQ(substr(view, -1, 10), "c");
-}
-
 TEST(Text, TrimmingRemovesOnlyBlanks) {
   EXPECT_EQ(rtrim("  a b \t  "), "  a b \t");
   EXPECT_EQ(ltrim("  \ta  "), "\ta  ");
@@ -73,15 +42,12 @@ TEST(Text, CaseConversionChangesOnlyAsciiLetters) {
   EXPECT_EQ(s, "caf\xe9 ab");
 }
 
-TEST(Text, FirstAndLastPosition) {
-  EXPECT_EQ(at("b", "abcabc"), 2u);
-  EXPECT_EQ(rat("b", "abcabc"), 5u);
-  EXPECT_EQ(at("ca", "abcabc"), 3u);
-  EXPECT_EQ(at("x", "abc"), 0u);
-  EXPECT_EQ(rat("x", "abc"), 0u);
-  EXPECT_EQ(at("", "abc"), 0u);
-  EXPECT_EQ(rat("", "abc"), 0u);
-  EXPECT_EQ(at("abcd", "abc"), 0u);
+TEST(Text, TextAfterTheLastOccurrence) {
+  EXPECT_EQ(after_last("Univ X, Oslo, Norway", ','), " Norway");
+  EXPECT_EQ(after_last("Univ X", ','), "Univ X");
+  EXPECT_EQ(after_last(",Oslo", ','), "Oslo");
+  EXPECT_EQ(after_last("Oslo,", ','), "");
+  EXPECT_EQ(after_last("", ','), "");
 }
 
 TEST(Text, ContainmentOfTheEmptyTextIsFalse) {
