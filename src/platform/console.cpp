@@ -120,8 +120,7 @@ void Console::wait_key(std::string_view prompt) {
   end_plain_line("");
 }
 
-std::string Console::input_char(int row, int col, const std::string& value,
-                                const std::string& at_end) {
+std::string Console::input_char(int row, int col, const std::string& value, const std::string& at_end) {
   const int field_row = std::clamp(row, 0, kRows - 1);
   const int field_col = std::clamp(col, 0, kCols - 1);
   keys_.discard_typeahead();
@@ -217,8 +216,8 @@ void Console::restore_terminal() {
   flush_transcript();
 }
 
-// One key: its bytes, or "" at the end of input. What it answers reaches the
-// terminal and the transcript first.
+// One key: its bytes, or "" at the end of input. The prompt it answers
+// reaches the terminal and the transcript first.
 std::string Console::next_key() {
   update_terminal();
   flush_transcript();

@@ -60,8 +60,8 @@ class Console {
   void set_output(bool on);
   bool output() const { return output_on_; }
   void line(std::string_view text);
-  void clear_screen();                               // cursor to 0,0
-  void clear_row(int row, int col);                  // from col to the right edge; cursor there
+  void clear_screen();               // cursor to 0,0
+  void clear_row(int row, int col);  // from col to the right edge; cursor there
   // Writes at row,col whether console output is on or off; the cursor then
   // stands behind the text (a text that reaches the right edge goes on at
   // column 0 of the next row).

@@ -22,9 +22,7 @@ int used_cells(const std::vector<std::string>& row) {
   return n;
 }
 
-std::string csi(unsigned long n, char command) {
-  return "\x1b[" + whole_to_text(n) + command;
-}
+std::string csi(unsigned long n, char command) { return "\x1b[" + whole_to_text(n) + command; }
 
 // Moves the terminal's cursor to `row`, `col` (counted from 0).
 void move_to(std::string& out, int row, int col) {
@@ -67,8 +65,7 @@ void Screen::put(std::string_view text) {
       first_row = cur_row_;
     }
     const std::size_t n = utf8_char_size(text, i);
-    screen_[static_cast<std::size_t>(cur_row_)][static_cast<std::size_t>(cur_col_)] =
-        std::string(text.substr(i, n));
+    screen_[static_cast<std::size_t>(cur_row_)][static_cast<std::size_t>(cur_col_)] = std::string(text.substr(i, n));
     ++cur_col_;
     i += n;
   }
@@ -222,15 +219,14 @@ std::string Screen::plain_screen() const {
     total += std::max(0, cur_col_ / cols + 1 - height(lines.back()));
   }
   if (total > window_rows_) {
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const Line& l) { return l.cells == 0 && !l.cursor; }),
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const Line& l) { return l.cells == 0 && !l.cursor; }),
                 lines.end());
   }
 
   std::string out(kClearScreen);
-  int at = 0;          // physical row of the line being written, from the first
-  int cursor_at = 0;   // physical row of the cursor
-  int end_row = 0;     // physical row where the writing ends
+  int at = 0;         // physical row of the line being written, from the first
+  int cursor_at = 0;  // physical row of the cursor
+  int end_row = 0;    // physical row where the writing ends
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& l = lines[i];
     if (i > 0) out += "\r\n";

@@ -107,9 +107,9 @@ class PlainLines {
   std::string again() const;
 
  private:
-  bool open_ = false;     // the last line's break is still due
-  int cells_ = 0;         // the characters on the open line
-  std::string written_;   // the open line as far as written
+  bool open_ = false;    // the last line's break is still due
+  int cells_ = 0;        // the characters on the open line
+  std::string written_;  // the open line as far as written
 };
 
 }  // namespace w2d

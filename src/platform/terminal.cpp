@@ -89,8 +89,7 @@ void request_redraw() {
 
 // In front with key mode wanted: the terminal gets it (again).
 void apply_key_mode() {
-  if (g_term.key_mode && !g_term.applied &&
-      ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.keys) == 0) {
+  if (g_term.key_mode && !g_term.applied && ::tcsetattr(STDIN_FILENO, TCSANOW, &g_term.keys) == 0) {
     g_term.applied = 1;
   }
 }
@@ -142,8 +141,7 @@ void resume_key_mode() {
 // program never sends itself either signal, so the same signal from any
 // other process (kill) ends it like the others.
 extern "C" void on_ending_signal(int sig, siginfo_t* info, void*) {
-  if ((sig == SIGPIPE || sig == SIGXFSZ) && info != nullptr && info->si_code == SI_USER &&
-      info->si_pid == ::getpid()) {
+  if ((sig == SIGPIPE || sig == SIGXFSZ) && info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid()) {
     return;
   }
   if (g_term.applied && in_front()) {

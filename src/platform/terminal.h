@@ -1,7 +1,8 @@
 // The terminal the keys come from, as job control lets the program use it:
 // its settings (key mode, and its own to give back), whether the program is
 // in front, stopping and going on, and the signals that end the program. The
-// console (console.h) is its one user; it decides what to draw and when.
+// console (console.h) and key input (keys.h) use it; the console decides
+// what to draw and when.
 //
 // Job control: the terminal is touched (drawn on, keys read, its settings
 // changed or given back, type-ahead discarded) only while the program's
