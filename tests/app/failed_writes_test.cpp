@@ -16,21 +16,17 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <string_view>
 
-#include "support/dbf_bytes.h"
+#include "support/folder_snapshot.h"
 #include "support/test_support.h"
 
 namespace w2d {
 namespace {
 
 namespace fs = std::filesystem;
-using test::read_file;
 using test::TempDir;
-
-const fs::path kExamples = fs::path(WOS2DBF_SOURCE_DIR) / "examples";
 
 // Where the program's standard output goes.
 enum class Output {
@@ -130,22 +126,6 @@ Ended run_in(const fs::path& folder, Output output, std::uint64_t file_limit = 0
   return ended;
 }
 
-void demo_inputs(const fs::path& folder) {
-  fs::create_directories(folder);
-  fs::copy_file(kExamples / "data.txt", folder / "data.txt");
-  fs::copy_file(kExamples / "tavlo.dbf", folder / "tavlo.dbf");
-}
-
-// Every file of a folder by name with its bytes, the date of a table masked.
-std::map<std::string, std::string> folder_bytes(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-    const std::string path = e.path().string();
-    files[e.path().filename().string()] = e.path().extension() == ".dbf" ? test::masked(path) : read_file(path);
-  }
-  return files;
-}
-
 struct Case {
   std::string name;
   Output output;
@@ -160,12 +140,12 @@ class FailedWrites : public ::testing::TestWithParam<Case> {};
 TEST_P(FailedWrites, EndWithOneLineAndLoseNothing) {
   const Case& c = GetParam();
   TempDir dir;
-  demo_inputs("clean");
+  test::demo_inputs("clean");
   const Ended clean = run_in("clean", Output::kNull);
   ASSERT_EQ(clean.status, 0) << clean.err;
-  const auto want = folder_bytes("clean");
+  const test::Snapshot want = test::snapshot("clean");
 
-  demo_inputs("run");
+  test::demo_inputs("run");
   const Ended got = run_in("run", c.output, c.file_limit);
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.err, c.err);
@@ -174,7 +154,7 @@ TEST_P(FailedWrites, EndWithOneLineAndLoseNothing) {
     const Ended again = run_in("run", Output::kNull);
     EXPECT_EQ(again.status, 0) << again.err;
   }
-  EXPECT_TRUE(folder_bytes("run") == want) << "the folder differs from a clean run's";
+  EXPECT_EQ(test::differences(test::snapshot("run"), want), "");
 }
 
 // data2.txt (5590 bytes) is the first output written, data.dbf (40544 bytes)

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "support/dbf_bytes.h"
+#include "support/folder_snapshot.h"
 #include "support/programs.h"
 #include "support/test_support.h"
 
@@ -43,13 +44,17 @@ namespace w2d {
 namespace {
 
 namespace fs = std::filesystem;
+using test::demo_inputs;
+using test::differences;
 using test::Finished;
 using test::read_file;
 using test::run_program_in;
+using test::snapshot;
+using test::Snapshot;
 using test::TempDir;
 using test::write_file;
 
-const fs::path kExamples = fs::path(WOS2DBF_SOURCE_DIR) / "examples";
+const fs::path kExamples = test::examples_dir();
 
 // Every file that a run on the demo export writes, by the kind of its writer:
 // tables, the memo file, indexes, text files (written a line at a time or
@@ -71,54 +76,6 @@ std::vector<std::string> outputs_of(std::initializer_list<const std::vector<std:
 
 std::vector<std::string> all_outputs() {
   return outputs_of({&kTables, &kMemos, &kIndexes, &kTextFiles, &kEchoFiles});
-}
-
-// A folder holding the demo export and base map.
-void demo_inputs(const fs::path& folder) {
-  fs::create_directories(folder);
-  fs::copy_file(kExamples / "data.txt", folder / "data.txt");
-  fs::copy_file(kExamples / "tavlo.dbf", folder / "tavlo.dbf");
-}
-
-// What a folder holds: each entry by name with its bytes (a table's date
-// masked) when it is a regular file of one name, otherwise what it is.
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot snapshot(const fs::path& folder) {
-  Snapshot s;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    struct stat st {};
-    if (::lstat(e.path().c_str(), &st) != 0) {
-      s[name] = "<gone>";
-    } else if (S_ISLNK(st.st_mode)) {
-      s[name] = "<symbolic link>";
-    } else if (!S_ISREG(st.st_mode)) {
-      s[name] = "<not a file>";
-    } else if (st.st_nlink != 1) {
-      s[name] = "<file of " + std::to_string(st.st_nlink) + " names>";
-    } else {
-      s[name] = e.path().extension() == ".dbf" ? test::masked(e.path().string()) : read_file(e.path().string());
-    }
-  }
-  return s;
-}
-
-// The names whose entries differ between two snapshots, "" when none does.
-std::string differences(const Snapshot& got, const Snapshot& want) {
-  std::string diff;
-  for (const auto& [name, bytes] : want) {
-    const auto it = got.find(name);
-    if (it == got.end()) {
-      diff += " " + name + " (missing)";
-    } else if (it->second != bytes) {
-      diff += " " + name + (it->second.front() == '<' ? " (" + it->second + ")" : " (other bytes)");
-    }
-  }
-  for (const auto& [name, bytes] : got) {
-    if (want.count(name) == 0) diff += " " + name + " (not in the clean run)";
-  }
-  return diff;
 }
 
 // The folder of a complete run on the demo inputs.
