@@ -12,11 +12,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +33,7 @@
 #include "support/dbf_bytes.h"
 #include "support/folder_snapshot.h"
 #include "support/programs.h"
+#include "support/special_entries.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -239,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(FolderFiles, LinkInPlaceOfAnOutput,
 
 // ---- Pipes, sockets and devices in place of an output ----
 
-enum class Special { kFifo, kSocket, kCharacterDevice };
+using test::Special;
 using SpecialCase = OutputCase<Special>;
 
 class SpecialEntryInPlaceOfAnOutput : public testing::TestWithParam<SpecialCase> {};
@@ -252,32 +250,11 @@ TEST_P(SpecialEntryInPlaceOfAnOutput, IsReplacedByTheFile) {
   const Snapshot clean = clean_run("clean");
   demo_inputs("work");
   const std::string in_place = "work/" + c.output;
-  switch (c.kind) {
-    case Special::kFifo:
-      ASSERT_EQ(::mkfifo(in_place.c_str(), 0644), 0) << std::strerror(errno);
-      break;
-    case Special::kSocket: {
-      const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      ASSERT_GE(sock, 0) << std::strerror(errno);
-      sockaddr_un addr{};
-      addr.sun_family = AF_UNIX;
-      ASSERT_LT(in_place.size(), sizeof addr.sun_path);
-      std::memcpy(addr.sun_path, in_place.c_str(), in_place.size() + 1);
-      const int bound = ::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
-      const int bind_errno = errno;
-      ::close(sock);
-      ASSERT_EQ(bound, 0) << std::strerror(bind_errno);
-      break;
+  if (const int e = test::make_special_entry(c.kind, in_place); e != 0) {
+    if (c.kind == Special::kCharacterDevice) {
+      GTEST_SKIP() << "cannot make a device node here (" << std::strerror(e) << "); making one takes a root user";
     }
-    case Special::kCharacterDevice: {
-      // A node of /dev/null's numbers: nothing is lost if a run writes into it.
-      struct stat null {};
-      ASSERT_EQ(::stat("/dev/null", &null), 0);
-      if (::mknod(in_place.c_str(), S_IFCHR | 0666, null.st_rdev) != 0) {
-        GTEST_SKIP() << "cannot make a device node here (" << std::strerror(errno) << "); making one takes a root user";
-      }
-      break;
-    }
+    FAIL() << std::strerror(e);
   }
 
   const Finished got = run_within("work", 60);

@@ -4,9 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +18,7 @@
 #include "platform/folder_lock.h"
 #include "platform/table.h"
 #include "support/dbf_bytes.h"
+#include "support/special_entries.h"
 #include "support/test_support.h"
 
 namespace w2d {
@@ -118,7 +117,7 @@ TEST(RemoveFile, RemovesALinkNotWhatItLeadsTo) {
 }
 
 // Entries that are neither files, links nor folders.
-enum class Special { kFifo, kSocket, kCharacterDevice };
+using test::Special;
 
 struct SpecialKind {
   Special kind;
@@ -136,27 +135,15 @@ class SpecialEntry : public testing::TestWithParam<SpecialKind> {
   // Makes the entry at `path`; false when this system lets no such entry be
   // made here. A pipe gets a reader, so writing into it would not wait.
   bool make(const std::string& path) {
-    switch (GetParam().kind) {
-      case Special::kFifo:
-        if (::mkfifo(path.c_str(), 0644) != 0) return false;
-        readers_.push_back(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        return readers_.back() >= 0;
-      case Special::kSocket: {
-        const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-        const bool bound = sock >= 0 && ::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
-        ::close(sock);
-        return bound;
-      }
-      case Special::kCharacterDevice: {
-        // /dev/null's numbers: nothing is lost if something writes into it.
-        struct stat null {};
-        return ::stat("/dev/null", &null) == 0 && ::mknod(path.c_str(), S_IFCHR | 0666, null.st_rdev) == 0;
-      }
+    if (const int e = test::make_special_entry(GetParam().kind, path); e != 0) {
+      errno = e;
+      return false;
     }
-    return false;
+    if (GetParam().kind == Special::kFifo) {
+      readers_.push_back(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      return readers_.back() >= 0;
+    }
+    return true;
   }
 
  private:
